@@ -1,0 +1,68 @@
+// Writing archive entries beneath a destination folder and nowhere else. Entry names are outside
+// input: a name may hold "..", a root, a drive letter, or lead through a symbolic link that an
+// earlier entry (or someone else) placed on disk. Every extractor in Norvane goes through here.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace norvane {
+
+// Turns a stored entry name into a relative '/'-separated path that stays inside a destination:
+// '/' and '\' both separate; empty and "." components vanish; a drive ("C:") at the start and
+// every ".." component are dropped. A name that is not valid UTF-8 is decoded as GBK first.
+// The result is empty when nothing usable remains.
+std::string confineEntryName(std::string_view stored);
+
+// A destination folder opened once; every path below it is resolved one component at a time with
+// O_NOFOLLOW, so a symbolic link inside the destination is never followed while writing.
+class SafeDestination {
+public:
+    // Opens root (creating it and its parents when create is true). The root itself may be a link.
+    explicit SafeDestination(const std::string& root, bool create = true);
+    ~SafeDestination();
+    SafeDestination(const SafeDestination&) = delete;
+    SafeDestination& operator=(const SafeDestination&) = delete;
+
+    bool ok() const { return rootFd_ >= 0; }
+    const std::string& root() const { return root_; }
+
+    // Creates every missing folder of the relative path rel (itself included). False when a
+    // component exists and is not a real folder (a file or a symbolic link), or on an error.
+    bool makeFolders(std::string_view rel);
+
+    // lstat of root/rel without following links anywhere on the way; false when it does not exist
+    // or the way leads through a link.
+    bool stat(std::string_view rel, struct ::stat* out) const;
+
+    // Creates the regular file root/rel (missing folders are made) and returns a writable
+    // descriptor, or -1. An existing file, or a link, at rel is removed first when replace is
+    // true; otherwise the call fails with errno EEXIST.
+    int createFile(std::string_view rel, bool replace, mode_t mode = 0644);
+
+    // Removes root/rel when it is a file or a link (never follows it).
+    bool remove(std::string_view rel);
+
+    // Renames root/from to root/to within the destination (to is replaced).
+    bool rename(std::string_view from, std::string_view to);
+
+    // Sets the modification time (and access time) of root/rel without following a link.
+    bool setTime(std::string_view rel, time_t mtime);
+
+    // Sets the permission bits of root/rel (a link is left alone).
+    bool setMode(std::string_view rel, mode_t mode);
+
+    // The absolute path root/rel, for display and events.
+    std::string fullPath(std::string_view rel) const;
+
+private:
+    // Opens the folder that holds the last component of rel; *leaf receives that component.
+    int openParent(std::string_view rel, bool create, std::string* leaf) const;
+
+    std::string root_;
+    int rootFd_ = -1;
+};
+
+}  // namespace norvane

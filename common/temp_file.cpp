@@ -1,0 +1,46 @@
+// mkstemp / mkdtemp with a prefix.
+#include "common/temp_file.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace norvane {
+namespace {
+
+std::string templateFor(const std::string& folder, const std::string& prefix) {
+    std::string path = folder.empty() ? systemTempFolder() : folder;
+    if (path.back() != '/') path += '/';
+    return path + prefix + "XXXXXX";
+}
+
+}  // namespace
+
+std::string systemTempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    return (t && *t) ? std::string(t) : std::string("/tmp");
+}
+
+std::string createTempFile(const std::string& folder, const std::string& prefix, int* fd) {
+    std::string tmpl = templateFor(folder, prefix);
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    const int d = mkostemp(buf.data(), O_CLOEXEC);
+    if (d < 0) return {};
+    if (fd)
+        *fd = d;
+    else
+        ::close(d);
+    return std::string(buf.data());
+}
+
+std::string createTempFolder(const std::string& folder, const std::string& prefix) {
+    std::string tmpl = templateFor(folder, prefix);
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) return {};
+    return std::string(buf.data());
+}
+
+}  // namespace norvane

@@ -1,0 +1,93 @@
+// GBK/UTF-8 conversion through glibc's iconv.
+#include "common/text_encoding.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace norvane {
+namespace {
+
+// Converts with iconv; on an invalid or incomplete sequence skips one input byte and emits
+// `replacement`.
+std::string convert(const char* to, const char* from, std::string_view in, std::string_view replacement) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+    std::string out;
+    out.resize(in.size() * 4 + 16);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    size_t produced = 0;
+    while (srcLeft > 0) {
+        char* dst = out.data() + produced;
+        size_t dstLeft = out.size() - produced;
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        produced = out.size() - dstLeft;
+        if (r != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        // EILSEQ or EINVAL: replace one byte and go on.
+        ++src;
+        --srcLeft;
+        if (out.size() - produced < replacement.size() + 16) out.resize(out.size() * 2);
+        out.replace(produced, replacement.size(), replacement);
+        produced += replacement.size();
+    }
+    iconv_close(cd);
+    out.resize(produced);
+    return out;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        uint32_t cp;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string gbkToUtf8(std::string_view gbk) { return convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD"); }
+
+std::string utf8ToGbk(std::string_view utf8) {
+    if (!isValidUtf8(utf8)) return {};
+    return convert("GBK//TRANSLIT", "UTF-8", utf8, "?");
+}
+
+std::string archiveNameToUtf8(std::string_view stored) {
+    if (isValidUtf8(stored)) return std::string(stored);
+    return gbkToUtf8(stored);
+}
+
+}  // namespace norvane

@@ -1,0 +1,18 @@
+// Names inside archives are bytes. Norvane shows and writes to disk UTF-8; a stored name that is
+// not valid UTF-8 is taken as GBK (code page 936), the code page of the archives' home systems.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace norvane {
+
+bool isValidUtf8(std::string_view text);
+// GBK bytes to UTF-8; undecodable bytes become U+FFFD.
+std::string gbkToUtf8(std::string_view gbk);
+// UTF-8 to GBK; characters GBK lacks become '?'. Empty when the input is not valid UTF-8.
+std::string utf8ToGbk(std::string_view utf8);
+// A stored name as UTF-8: unchanged when valid UTF-8, otherwise decoded as GBK.
+std::string archiveNameToUtf8(std::string_view stored);
+
+}  // namespace norvane
