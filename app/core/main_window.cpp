@@ -19,9 +19,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -166,6 +168,29 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // ---- Commands that open another window ----
+
+void TfrmMain::RunOpenCommand() {
+    // The archive types the engine and the own format read, then self-extracting programs.
+    static const char* const kArchivePatterns =
+        "*.ace *.arc *.arj *.bh *.cab *.gz *.jar *.lha *.lzh *.rar *.tar *.tgz *.uue *.uu *.xxe *.z *.zip *.zoo *.vqz";
+    QFileDialog dialog(this, Msg("M15"), QDir::currentPath());
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilters({QStringLiteral("%1 (%2)").arg(Msg("M13"), QLatin1String(kArchivePatterns)),
+                           QStringLiteral("%1 (*.exe)").arg(Msg("M14"))});
+    OpenDialog1->DriveText = Msg("M182");
+    OpenDialog1->FileNameText = Msg("M183");
+    OpenDialog1->FileTypeText = Msg("M184");
+    OpenDialog1->OKText = Msg("M76");
+    OpenDialog1->CancelText = Msg("M77");
+    OpenDialog1->ApplyTo(dialog);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        OpenAndShowArchive(dialog.selectedFiles().first());
+    else
+        SetTitle(QString());
+}
 
 void TfrmMain::ShowSettings() {
     if (!configDialog_) return;

@@ -9,6 +9,7 @@
 #include "core/type_info_cache.h"
 #include "dialogs/config_dialog.h"
 #include "dialogs/language.h"
+#include "dialogs/output_window.h"
 #include "engine/components/ziptv.h"
 #include "norvane/vqz.h"
 
@@ -34,7 +35,6 @@ class AboutBox;
 namespace norvane {
 class TRecentFiles;
 class TFileDialogTexts;
-class TfrmViewOutput;
 }  // namespace norvane
 
 class TfrmMain : public QMainWindow, public norvane::TSettingsHost {

@@ -31,12 +31,6 @@ const QStringList kSelection = {
     QStringLiteral("PMSelectAll"), QStringLiteral("PMUnSelect"),     QStringLiteral("PMInvertSelection"),
 };
 
-QStringList operator+(const QStringList& a, const QStringList& b) {
-    QStringList all = a;
-    all.append(b);
-    return all;
-}
-
 // Every entry the archive commands switch off before a long task or an opening.
 const QStringList& ArchiveEntries() {
     static const QStringList all = kNew + kOpen + kFileCommands + kAdd + kExtract + kDelete + kRefresh + kTest +

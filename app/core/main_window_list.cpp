@@ -13,6 +13,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListView>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -106,8 +107,10 @@ void TfrmMain::ExpandFolderNode(QTreeWidgetItem* node) {
 }
 
 bool TfrmMain::TopItem() const {
-    const QTreeWidgetItem* node = TreeView1->currentItem();
-    if (!node || !node->isSelected()) return false;
+    // The selected node (while the selection changes, the current item may still be the old one).
+    const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
+    const QTreeWidgetItem* node = selected.isEmpty() ? nullptr : selected.first();
+    if (!node) return false;
     const int state = NodeState(node);
     return state != kRootNode && state != kAllFilesNode && node->parent() != nullptr;
 }
@@ -274,7 +277,8 @@ void TfrmMain::ListViewClick() {
 }
 
 void TfrmMain::ListViewDblClick(const QModelIndex& index) {
-    QTreeWidgetItem* node = TreeView1->currentItem();
+    const QList<QTreeWidgetItem*> selectedNodes = TreeView1->selectedItems();
+    QTreeWidgetItem* node = selectedNodes.isEmpty() ? nullptr : selectedNodes.first();
     if (!node || !index.isValid() || SelectedRows().isEmpty()) return;
     const int row = index.row();
     if (listModel_->isParentRow(row)) {

@@ -64,7 +64,7 @@ ShellTypeInfo ForFileName(const QString& fileName) {
     const QMimeType mime = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
     ShellTypeInfo info;
     info.typeName = mime.comment();
-    info.iconIndex = IconList::instance().indexFor(u"mime:" + mime.name(), [&mime] {
+    info.iconIndex = IconList::instance().indexFor(QStringLiteral("mime:") + mime.name(), [&mime] {
         QIcon icon = QIcon::fromTheme(mime.iconName());
         if (icon.isNull()) icon = QIcon::fromTheme(mime.genericIconName());
         if (icon.isNull()) icon = providerIcon(QFileIconProvider::File);
