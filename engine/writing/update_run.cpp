@@ -75,6 +75,11 @@ private:
     int lastArchive_ = -1;
 };
 
+// Bytes a source contributes to the progress: the data of regular files only.
+uint64_t dataSize(const SourceItem& src) {
+    return S_ISREG(src.st.st_mode) ? static_cast<uint64_t>(src.st.st_size) : 0;
+}
+
 std::string lookupKey(const std::string& name, bool folder) {
     return entryKey(name) + (folder ? "/" : "");
 }
@@ -231,7 +236,7 @@ UpdateResult runArchiveUpdate(ArchiveFormatWriter& format, const UpdateRequest& 
     uint64_t total = 0;
     for (const Step& s : plan.steps)
         total += s.copy ? entries[s.entry].rawSize
-                        : s.drop ? 0 : static_cast<uint64_t>(rq.sources[s.source].st.st_size);
+                        : s.drop ? 0 : dataSize(rq.sources[s.source]);
 
     ArchiveReplacement replacement;
     if (!replacement.begin(rq.archivePath, rq.tempDir, &failure)) return fail(failure);
@@ -280,7 +285,7 @@ UpdateResult runArchiveUpdate(ArchiveFormatWriter& format, const UpdateRequest& 
             if (s.replaces) ok = copyEntry(s.entry);
             continue;
         }
-        progress.startFile(static_cast<uint64_t>(src.st.st_size));
+        progress.startFile(dataSize(src));
         ok = format.addEntry(src, s.name, out, progress, &failure);
         if (!ok) {
             if (ev.cancelRequested()) failure.set(errUserCanceled, rq.archivePath);

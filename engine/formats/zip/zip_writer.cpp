@@ -335,10 +335,16 @@ bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgres
     const uint64_t stored = out.position() - dataStart;
 
     // Deflate that did not shrink the file: store it instead (the reader's work is less too).
+    // The second pass reads the file again without counting it twice.
     if (entry.deflate && stored - overhead > consumed) {
         if (!out.truncate(r.localHeaderOffset)) return failWrite();
         entry.deflate = false;
-        return writeEntry(entry, out, progress, failure);
+        struct Recount : DataProgress {
+            DataProgress& counted;
+            explicit Recount(DataProgress& p) : counted(p) {}
+            bool advance(uint64_t) override { return counted.advance(0); }
+        } recount(progress);
+        return writeEntry(entry, out, recount, failure);
     }
     if (entry.encrypt && !aes && crc.value() != entry.knownCrc) {
         failure->set(errReadingFile, entry.item->diskPath, "changed while being read");
