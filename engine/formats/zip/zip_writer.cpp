@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include "common/crc.h"
 #include "common/dos_time.h"
@@ -16,6 +15,7 @@
 #include "engine/crypto/winzip_aes.h"
 #include "engine/crypto/zip_traditional_cipher.h"
 #include "engine/writing/byte_order.h"
+#include "engine/writing/deflate_stream.h"
 
 namespace norvane::engine::zip {
 namespace {
@@ -272,33 +272,12 @@ bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgres
     Crc32 crc;
     uint64_t consumed = 0;
     if (entry.fd >= 0) {
-        std::vector<uint8_t> in(kChunk), packed(entry.deflate ? kChunk : 0);
-        z_stream zs{};
-        if (entry.deflate &&
-            deflateInit2(&zs, deflateLevel(settings_.deflateType), Z_DEFLATED, -MAX_WBITS, 8,
-                         Z_DEFAULT_STRATEGY) != Z_OK) {
+        std::vector<uint8_t> in(kChunk);
+        DeflateStream deflater;
+        if (entry.deflate && !deflater.start(deflateLevel(settings_.deflateType), emit)) {
             failure->set(errOutOfMemory, entry.item->diskPath);
             return false;
         }
-        struct DeflateEnd {
-            z_stream* zs;
-            bool active;
-            ~DeflateEnd() {
-                if (active) deflateEnd(zs);
-            }
-        } deflateEnd_{&zs, entry.deflate};
-        // Drives deflate until it wants more input (or, finishing, until its stream ends).
-        auto pump = [&](int flush) {
-            int status = Z_OK;
-            do {
-                zs.next_out = packed.data();
-                zs.avail_out = static_cast<uInt>(packed.size());
-                status = deflate(&zs, flush);
-                if (status == Z_STREAM_ERROR) return false;
-                if (!emit(packed.data(), packed.size() - zs.avail_out)) return false;
-            } while (zs.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
-            return true;
-        };
         while (true) {
             size_t got = 0;
             if (!readAt(entry.fd, in.data(), in.size(), consumed, &got)) {
@@ -312,17 +291,10 @@ bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgres
                 failure->set(errUserCanceled, entry.item->diskPath);
                 return false;
             }
-            bool ok;
-            if (entry.deflate) {
-                zs.next_in = in.data();
-                zs.avail_in = static_cast<uInt>(got);
-                ok = pump(Z_NO_FLUSH);
-            } else {
-                ok = emit(in.data(), got);
-            }
+            const bool ok = entry.deflate ? deflater.write(in.data(), got) : emit(in.data(), got);
             if (!ok) return failWrite();
         }
-        if (entry.deflate && !pump(Z_FINISH)) return failWrite();
+        if (entry.deflate && !deflater.finish()) return failWrite();
     }
     if (aes) {
         uint8_t code[WinZipAesEncryptor::kAuthCodeSize];
