@@ -465,3 +465,90 @@ TEST(ZipWriter, ManyEntriesGetZip64EndRecordsAndCanBeUpdated) {
     EXPECT_EQ(t.status, 0);
     EXPECT_NE(t.output.find("Files: " + std::to_string(kFiles + 1)), std::string::npos) << t.output;
 }
+
+TEST(ZipWriter, MoveRemovesTheSourcesOnlyAfterTheArchiveIsWritten) {
+    struct Case {
+        TDeleteOptions options;
+        bool cancel;
+    };
+    for (const Case c : {Case{doAllowUndo, false}, Case{doFinal, false}, Case{doAllowUndo, true}}) {
+        SCOPED_TRACE(std::to_string(c.options) + (c.cancel ? " cancelled" : ""));
+        TempFolder tmp;
+        ::setenv("XDG_DATA_HOME", (tmp / "data").c_str(), 1);
+        writeFile(tmp / "src/pics/a.jpg", "a");
+        writeFile(tmp / "src/pics/sub/b.jpg", "b");
+        fs::create_directories(tmp / "src/pics/empty");
+        writeFile(tmp / "src/keep.txt", "not named");
+
+        UpdateRequest rq;
+        rq.archivePath = tmp / "moved.zip";
+        rq.mode = swMove;
+        rq.deleteOptions = c.options;
+        GatherOptions g;
+        g.fileSpec = {tmp / "src/pics/"};
+        g.storeEmptySubDirs = true;
+        rq.sources = gatherSources(g, {});
+        zip::ZipWriteSettings settings;
+        zip::ZipFormatWriter writer(settings);
+        RecordingEvents ev;
+        if (c.cancel) ev.cancelAfterBegins = 2;
+        const UpdateResult r = runArchiveUpdate(writer, rq, ev);
+
+        const auto trashed = treeContents(tmp.path() / "data/Trash/files");
+        if (c.cancel) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_FALSE(fs::exists(rq.archivePath));
+            EXPECT_EQ(treeContents(tmp.path() / "src/pics").size(), 2u);
+            EXPECT_TRUE(trashed.empty());
+            continue;
+        }
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(listWith7z(rq.archivePath).size(), 3u);
+        EXPECT_FALSE(fs::exists(tmp / "src/pics"));  // emptied folders go too
+        EXPECT_TRUE(fs::exists(tmp / "src/keep.txt"));
+        if (c.options == doAllowUndo) {
+            EXPECT_EQ(trashed, (std::map<std::string, std::string>{{"a.jpg", "a"}, {"b.jpg", "b"}}));
+            const std::string info = readFile(tmp / "data/Trash/info/b.jpg.trashinfo");
+            EXPECT_NE(info.find("Path=" + (tmp / "src/pics/sub/b.jpg")), std::string::npos) << info;
+            EXPECT_NE(info.find("DeletionDate="), std::string::npos);
+        } else {
+            EXPECT_TRUE(trashed.empty());
+        }
+    }
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(ZipWriter, ArchiveDateFollowsTheDateAttribute) {
+    TempFolder tmp;
+    writeFile(tmp / "old.txt", "old");
+    writeFile(tmp / "newer.txt", "newer");
+    const auto sys = [](time_t t) {
+        return fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(t));
+    };
+    fs::last_write_time(tmp / "old.txt", sys(1500000000));
+    fs::last_write_time(tmp / "newer.txt", sys(1600000000));
+    const std::string archive = tmp / "d.zip";
+    const auto write = [&](TDateAttribute attribute, const std::string& file) {
+        UpdateRequest rq;
+        rq.archivePath = archive;
+        rq.dateAttribute = attribute;
+        GatherOptions g;
+        g.fileSpec = {file};
+        rq.sources = gatherSources(g, {});
+        zip::ZipWriteSettings settings;
+        zip::ZipFormatWriter writer(settings);
+        RecordingEvents ev;
+        ASSERT_TRUE(runArchiveUpdate(writer, rq, ev).ok);
+    };
+    write(daMaxFileDate, tmp / "old.txt");
+    EXPECT_EQ(fs::last_write_time(archive), sys(1500000000));
+    write(daMaxFileDate, tmp / "newer.txt");
+    EXPECT_EQ(fs::last_write_time(archive), sys(1600000000));
+    fs::last_write_time(archive, sys(1400000000));
+    writeFile(tmp / "third.txt", "3");
+    write(daFileDate, tmp / "third.txt");
+    EXPECT_EQ(fs::last_write_time(archive), sys(1400000000));
+    writeFile(tmp / "fourth.txt", "4");
+    write(daSysDate, tmp / "fourth.txt");
+    EXPECT_GT(fs::last_write_time(archive), fs::file_time_type::clock::now() - std::chrono::minutes(5));
+}
