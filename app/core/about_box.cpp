@@ -61,7 +61,7 @@ void AboutBox::SetTexts() {
     setWindowTitle(Msg("M239"));
     title_->setText(QStringLiteral("Norvane"));
     version_->setText(Msg("M241") + u' ' + QStringLiteral(NORVANE_VERSION));
-    notice_->setText(Msg("M244"));
+    notice_->setText(Msg("M244") + QStringLiteral(" © Brenmoor"));
     const QString address = DesktopServices::HomePageAddress().toHtmlEscaped();
     homePage_->setText(Msg("M245") + QStringLiteral(" <a href=\"%1\">%1</a>").arg(address));
 }

@@ -1,31 +1,31 @@
-// ZIP archive comments through the engine's components.
+// ZIP archive comments through the engine: read as stored, replaced with every entry kept byte
+// for byte (only the end record is written again, through a temporary file).
 #include "core/engine_comment_access.h"
 
-#include "engine/components/ziptv.h"
+#include "engine/formats/zip/zip_comment.h"
+
+#include <QFile>
 
 namespace {
 
 class EngineZipCommentAccess final : public norvane::TArchiveCommentAccess {
 public:
-    explicit EngineZipCommentAccess(QString path) : path_(std::move(path)) {}
+    explicit EngineZipCommentAccess(QString path) : path_(QFile::encodeName(path).toStdString()) {}
 
     std::optional<QByteArray> ReadComment() override {
-        norvane::TZipTV lister("ZipTV2");
-        lister.SetArchiveFile(path_.toStdString());
-        if (!norvane::IsArchiveType(lister.ArcType())) return std::nullopt;
-        lister.FileSpec = {"*.*"};
-        lister.OnRead = [](norvane::TArcComponent&, int, int) {};
-        if (lister.Activate() < 0) return std::nullopt;
-        return QByteArray::fromStdString(lister.ZipComment());
+        std::string comment;
+        norvane::engine::WriteFailure failure;
+        if (!norvane::engine::zip::readArchiveComment(path_, &comment, &failure)) return std::nullopt;
+        return QByteArray::fromStdString(comment);
     }
 
-    bool WriteComment(const QByteArray&) override {
-        // Replacing the comment needs the engine's ZIP writer.
-        return false;
+    bool WriteComment(const QByteArray& comment) override {
+        norvane::engine::WriteFailure failure;
+        return norvane::engine::zip::replaceArchiveComment(path_, comment.toStdString(), std::string(), false, &failure);
     }
 
 private:
-    QString path_;
+    std::string path_;
 };
 
 }  // namespace

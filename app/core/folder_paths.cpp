@@ -57,6 +57,13 @@ void FolderPathSet::add(const QString& path) {
     dirty_ = true;
 }
 
+QString FolderPathSet::intern(const QString& path) {
+    const auto found = members_.constFind(path);
+    if (found != members_.constEnd()) return *found;
+    add(path);
+    return path;
+}
+
 void FolderPathSet::clear() {
     paths_.clear();
     members_.clear();

@@ -14,6 +14,8 @@
 class FolderPathSet {
 public:
     void add(const QString& path);
+    // Adds path and returns the set's own copy, so that records of one folder share one string.
+    QString intern(const QString& path);
     void clear();
     int size() const { return int(paths_.size()); }
     bool contains(const QString& path) const { return members_.contains(path); }

@@ -6,6 +6,8 @@
 #include "core/entry_text.h"
 #include "norvane/vqz.h"
 
+#include <QSet>
+
 namespace {
 
 // "a\b\c.txt" -> folder "a\b\" and name "c.txt"; no '\' -> folder "".
@@ -15,7 +17,23 @@ void splitStoredName(const QString& name, QString* folder, QString* file) {
     *file = slash < 0 ? name : name.mid(slash + 1);
 }
 
-QString ratioText(int ratio) { return QString::number(ratio) + u'%'; }
+// Ratios and attribute letters take few distinct values; records share one string for each.
+QString ratioText(int ratio) {
+    static const QStringList texts = [] {
+        QStringList all;
+        for (int i = 0; i <= 100; ++i) all.append(QString::number(i) + u'%');
+        return all;
+    }();
+    return ratio >= 0 && ratio <= 100 ? texts[ratio] : QString::number(ratio) + u'%';
+}
+
+QString sharedText(const QString& text) {
+    static QSet<QString> seen;
+    const auto found = seen.constFind(text);
+    if (found != seen.constEnd()) return *found;
+    if (seen.size() < 4096) seen.insert(text);
+    return text;
+}
 
 }  // namespace
 
@@ -55,7 +73,7 @@ void ItemStore::AddEngineEntry(const EngineEntryFacts& entry) {
     } else {
         splitStoredName(name, &folder, &file);
     }
-    FolderPaths.add(folder);
+    folder = FolderPaths.intern(folder);
     if (file.isEmpty()) return;
 
     TShellItem& item = appendRecord();
@@ -65,7 +83,7 @@ void ItemStore::AddEngineEntry(const EngineEntryFacts& entry) {
     item.PackedSize = entry.packedSize;
     item.OriginalSize = entry.originalSize;
     item.Ratio = ratioText(entry.ratio);
-    item.Attributes = entry.attributeText;
+    item.Attributes = sharedText(entry.attributeText);
     item.Path = folder;
     item.Crc = CrcText(entry.crc);
     item.Encrypted = entry.encrypted;
@@ -80,6 +98,7 @@ void ItemStore::AddOwnEntry(const ArcFileItem& entry) {
     }
     QString folder, file;
     splitStoredName(name, &folder, &file);
+    folder = FolderPaths.intern(folder);
 
     TShellItem& item = appendRecord();
     item.TypePending = true;
@@ -89,8 +108,7 @@ void ItemStore::AddOwnEntry(const ArcFileItem& entry) {
     item.PackedSize = entry.packedSize;
     item.Ratio = ratioText(ArchiveRatio(entry.originalSize, entry.packedSize));
     item.DateTime = DosDateTimeToDayCount(entry.dateTime);
-    item.Attributes = AttributeLetters(entry.attributes);
+    item.Attributes = sharedText(AttributeLetters(entry.attributes));
     item.Crc = CrcText(entry.crc);
     item.Encrypted = entry.reservedFlag != 0;
-    FolderPaths.add(folder);
 }
