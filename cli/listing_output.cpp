@@ -18,19 +18,29 @@ std::string ratioText(int64_t packed, int64_t size) {
     return text;
 }
 
+// JSON text; control characters and bidirectional overrides are escaped as well, so the listing
+// stays harmless when printed on a terminal.
 std::string jsonString(std::string_view utf8) {
     std::string out = "\"";
-    for (unsigned char c : utf8) {
-        if (c == '"' || c == '\\') {
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t cp = 0;
+        size_t len = decodeUtf8(utf8, i, cp);
+        if (len == 0) {  // names arrive as UTF-8; a stray byte is shown as U+FFFD
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (cp == '"' || cp == '\\') {
             out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
+            out += static_cast<char>(cp);
+        } else if (isTerminalControl(cp)) {
             char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            std::snprintf(esc, sizeof esc, "\\u%04x", cp);
             out += esc;
         } else {
-            out += static_cast<char>(c);
+            out.append(utf8.substr(i, len));
         }
+        i += len;
     }
     return out + "\"";
 }

@@ -244,9 +244,13 @@ void onlyOptions(const std::string& command, const Arguments& a, std::initialize
 }
 
 int run(int argc, char** argv) {
-    if (argc < 2 || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) {
+    if (argc < 2) {
+        std::cerr << kHelp;
+        return kExitUsage;
+    }
+    if (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) {
         std::cout << kHelp;
-        return argc < 2 ? kExitUsage : kExitOk;
+        return kExitOk;
     }
     const std::string command = argv[1];
     if (argc < 3) throw UsageError{"no archive given"};

@@ -11,7 +11,13 @@
 namespace norvane::cli {
 namespace {
 
-// Length of the UTF-8 sequence starting at text[i] and its code point; 0 when invalid.
+int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 size_t decodeUtf8(std::string_view text, size_t i, uint32_t& cp) {
     const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
     const uint8_t b = byte(i);
@@ -27,17 +33,10 @@ size_t decodeUtf8(std::string_view text, size_t i, uint32_t& cp) {
     return len;
 }
 
-bool isDangerous(uint32_t cp) {
+bool isTerminalControl(uint32_t cp) {
     return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) ||
            (cp >= 0x2066 && cp <= 0x2069);
 }
-
-int64_t nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 std::string terminalSafe(std::string_view text, bool keepLineBreaks) {
     std::string out;
@@ -52,7 +51,7 @@ std::string terminalSafe(std::string_view text, bool keepLineBreaks) {
             ++i;
             continue;
         }
-        if (isDangerous(cp) && !(keepLineBreaks && (cp == '\n' || cp == '\t'))) {
+        if (isTerminalControl(cp) && !(keepLineBreaks && (cp == '\n' || cp == '\t'))) {
             std::snprintf(escape, sizeof escape, cp < 0x80 ? "\\x%02x" : "\\u%04x", cp);
             out += escape;
         } else {

@@ -13,6 +13,11 @@ namespace norvane::cli {
 // are not UTF-8 as \xNN. With keepLineBreaks, '\n' and '\t' pass (for comments).
 std::string terminalSafe(std::string_view text, bool keepLineBreaks = false);
 
+// Length of the UTF-8 sequence at text[at] with its code point in cp; 0 when it is not valid.
+size_t decodeUtf8(std::string_view text, size_t at, uint32_t& cp);
+// Code points a terminal acts on: C0 and C1 controls, DEL and the bidirectional overrides.
+bool isTerminalControl(uint32_t cp);
+
 // "YYYY-MM-DD HH:MM:SS" for a DOS date and time; 19 blanks when there is none.
 std::string formatDosDateTime(uint32_t value);
 
