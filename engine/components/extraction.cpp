@@ -134,6 +134,17 @@ private:
     bool writeFailed_ = false;
 };
 
+// Collects a link's target, which some formats (ZIP) store as the entry's data.
+class TargetSink : public engine::DataSink {
+public:
+    bool write(const uint8_t* data, size_t size) override {
+        if (text.size() + size > 4096) return false;
+        text.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    }
+    std::string text;
+};
+
 std::string baseName(const std::string& rel) {
     const size_t s = rel.rfind('/');
     return s == std::string::npos ? rel : rel.substr(s + 1);
@@ -259,12 +270,21 @@ void ExtractionRun::extractEntry(engine::ArchiveReader& reader, int number) {
         return;
     }
     if (e.IsSymlink) {
+        std::string linkTarget = e.LinkTarget;
+        if (linkTarget.empty()) {
+            TargetSink sink;
+            if (reader.readData(sink, &passwords_, &err) != engine::DataResult::Ok) {
+                c_.RaiseError(err.code ? err.code : errBadFileHeader, e.FileName, err.extended);
+                return;
+            }
+            linkTarget = sink.text;
+        }
         // Links are made only when they cannot lead out of the destination.
-        if (!linkStaysInside(rel, e.LinkTarget)) {
-            c_.RaiseError(errSkippedFile, e.FileName, "link target outside the destination: " + e.LinkTarget);
+        if (!linkStaysInside(rel, linkTarget)) {
+            c_.RaiseError(errSkippedFile, e.FileName, "link target outside the destination: " + linkTarget);
             return;
         }
-        if (!dest_->createSymlink(rel, e.LinkTarget, c_.OverwriteMode == omOverwrite || c_.ConfirmOverwrites))
+        if (!dest_->createSymlink(rel, linkTarget, c_.OverwriteMode == omOverwrite || c_.ConfirmOverwrites))
             c_.RaiseError(errCreatingFile, e.FileName, dest_->fullPath(rel));
         else
             ++c_.count_;

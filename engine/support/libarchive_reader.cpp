@@ -139,7 +139,13 @@ public:
             size_t size = 0;
             la_int64_t offset = 0;
             const int rc = archive_read_data_block(a_, &buf, &size, &offset);
-            if (rc == ARCHIVE_EOF) break;
+            if (rc == ARCHIVE_EOF) {
+                // A sparse file may end in a hole.
+                if (sparse_ && written_ < static_cast<int64_t>(current_.UnpackedSize) &&
+                    !writeZeros(sink, static_cast<int64_t>(current_.UnpackedSize)))
+                    return DataResult::Stopped;
+                break;
+            }
             if (rc < ARCHIVE_OK) {
                 const char* text = archive_error_string(a_);
                 *err = {errDecompression, message()};
@@ -152,14 +158,7 @@ public:
                 return DataResult::Failed;
             }
             // Sparse files: libarchive gives the data's offset; the holes are zeros.
-            if (offset > written_) {
-                static const uint8_t zeros[64 * 1024] = {};
-                while (offset > written_) {
-                    const size_t n = static_cast<size_t>(std::min<int64_t>(offset - written_, sizeof zeros));
-                    if (!sink.write(zeros, n)) return DataResult::Stopped;
-                    written_ += static_cast<int64_t>(n);
-                }
-            }
+            if (offset > written_ && !writeZeros(sink, offset)) return DataResult::Stopped;
             if (size && !sink.write(static_cast<const uint8_t*>(buf), size)) return DataResult::Stopped;
             written_ += static_cast<int64_t>(size);
         }
@@ -170,6 +169,16 @@ public:
 
 private:
     enum class State { Header, Data, Read, Ended };
+
+    bool writeZeros(DataSink& sink, int64_t upTo) {
+        static const uint8_t zeros[64 * 1024] = {};
+        while (upTo > written_) {
+            const size_t n = static_cast<size_t>(std::min<int64_t>(upTo - written_, sizeof zeros));
+            if (!sink.write(zeros, n)) return false;
+            written_ += static_cast<int64_t>(n);
+        }
+        return true;
+    }
 
     std::string message() const {
         const char* text = archive_error_string(a_);
@@ -189,7 +198,7 @@ private:
             t.LinkTarget = entryName(e, archive_entry_symlink, archive_entry_symlink_w);
         }
         if (t.IsDirectory && !t.FileName.empty() && t.FileName.back() != '/') t.FileName += '/';
-        t.UnpackedSize = archive_entry_size_is_set(e) ? static_cast<uint64_t>(archive_entry_size(e)) : 0;
+        t.UnpackedSize = archive_entry_size_is_set(e) && type == AE_IFREG ? static_cast<uint64_t>(archive_entry_size(e)) : 0;
         t.PackedSize = t.UnpackedSize;
         t.ModTime = archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : 0;
         t.DateTime = DateTimeFromUnix(t.ModTime);
@@ -203,6 +212,7 @@ private:
         t.ExternalAttr = dos;
         t.HeaderOffset = headerPos;
         written_ = 0;
+        sparse_ = archive_entry_sparse_count(e) > 0;
         if (format_.enrich) format_.enrich(client_.file, client_.base, headerPos, &t);
         *out = std::move(t);
     }
@@ -214,6 +224,7 @@ private:
     State state_ = State::Header;
     TArcEntry current_;
     int64_t written_ = 0;
+    bool sparse_ = false;
 };
 
 }  // namespace

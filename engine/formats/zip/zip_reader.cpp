@@ -9,10 +9,13 @@
 #include "engine/formats/zip/zip_crypto.h"
 #include "engine/formats/zip/zip_directory.h"
 #include "engine/support/decoders.h"
+#include "engine/support/libarchive_reader.h"
 
 #include <openssl/crypto.h>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace norvane::engine {
 namespace {
@@ -73,15 +76,23 @@ public:
 
 private:
     DataResult decode(ByteSource& src, DataSink& sink, const ZipEntryInfo& e, bool checkCrc, ReadError* err);
+    DataResult decodeWithLibarchive(DataSink& sink, const ZipEntryInfo& e, ReadError* err);
     static void describe(const ZipEntryInfo& e, TArcEntry* out);
 
+    ReaderSource source_;
     FileSource file_;
+    // libarchive decodes the methods we have no decoder for (PPMd, Zstandard); it walks the
+    // entries in the order of their local headers, so an entry is found by that rank.
+    std::unique_ptr<ArchiveReader> fallback_;
+    size_t fallbackRank_ = 0;
+    std::vector<int64_t> sortedOffsets_;
     ZipDirectory dir_;
     size_t index_ = 0;
     TArcEntry current_;
 };
 
 bool ZipReader::open(const ReaderSource& src, ReadError* err) {
+    source_ = src;
     if (!file_.open(src.path)) {
         *err = {errOpeningFile, src.path};
         return false;
@@ -158,6 +169,10 @@ DataResult ZipReader::decode(ByteSource& src, DataSink& sink, const ZipEntryInfo
         case 12: status = decodeBzip2(src, limited); break;
         case 14: status = decodeZipLzma(src, limited, e.unpackedSize); break;
         case 95: status = decodeXz(src, limited); break;
+        case 93:
+        case 98:
+            if (!e.encrypted()) return decodeWithLibarchive(sink, e, err);
+            [[fallthrough]];
         default:
             *err = {errUnsupportedMethod, std::string("method ") + std::to_string(e.realMethod()) + " (" +
                                               methodName(e.realMethod()) + ")"};
@@ -179,6 +194,36 @@ DataResult ZipReader::decode(ByteSource& src, DataSink& sink, const ZipEntryInfo
         return DataResult::Failed;
     }
     return DataResult::Ok;
+}
+
+void enableZip(struct archive* a) { archive_read_support_format_zip_seekable(a); }
+
+DataResult ZipReader::decodeWithLibarchive(DataSink& sink, const ZipEntryInfo& e, ReadError* err) {
+    if (sortedOffsets_.empty()) {
+        for (const ZipEntryInfo& x : dir_.entries) sortedOffsets_.push_back(x.localOffset);
+        std::sort(sortedOffsets_.begin(), sortedOffsets_.end());
+        sortedOffsets_.erase(std::unique(sortedOffsets_.begin(), sortedOffsets_.end()), sortedOffsets_.end());
+    }
+    const size_t rank = static_cast<size_t>(
+        std::lower_bound(sortedOffsets_.begin(), sortedOffsets_.end(), e.localOffset) - sortedOffsets_.begin());
+    if (!fallback_ || rank < fallbackRank_) {
+        fallback_ = OpenLibarchiveReader(source_, {enableZip, nullptr}, err);
+        fallbackRank_ = 0;
+        if (!fallback_) return DataResult::Failed;
+    }
+    TArcEntry entry;
+    while (fallbackRank_ <= rank) {
+        if (!fallback_->next(&entry, err)) {
+            fallback_.reset();
+            if (!err->code) *err = {errHeaderNotFound, current_.FileName};
+            return DataResult::Failed;
+        }
+        ++fallbackRank_;
+    }
+    CheckingSink checked(sink);
+    const DataResult r = fallback_->readData(checked, nullptr, err);
+    if (r == DataResult::Ok && checked.crc() != e.crc) return DataResult::CrcMismatch;
+    return r;
 }
 
 DataResult ZipReader::readData(DataSink& sink, PasswordSource* passwords, ReadError* err) {
