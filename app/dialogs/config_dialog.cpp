@@ -249,12 +249,13 @@ void TfrmConfig::SetTexts() {
     pages_->setTabText(1, GetMessageText(QStringLiteral("M88")));
     pages_->setTabText(2, GetMessageText(QStringLiteral("M89")));
     gbColumns_->setTitle(GetMessageText(QStringLiteral("M90")));
-    const std::array<QCheckBox *, 14> columnBoxes{
-        ckColFilename_, ckColDate_, ckColPacked_, ckColUnpacked_, ckColRatio_,
-        ckColMethod_, ckColAttributes_, ckColPath_, ckColFileType_, ckColCRC_,
-        ckColFileOffset_, ckColEncrypted_, ckColVolumeID_, ckColFileComment_};
-    for (size_t i = 0; i < columnBoxes.size(); ++i)
-        columnBoxes[i]->setText(GetMessageText(QStringLiteral("M%1").arg(91 + i)));
+    const std::array<std::pair<QCheckBox *, const char *>, 14> columnBoxes{{
+        {ckColFilename_, "M91"}, {ckColDate_, "M92"}, {ckColPacked_, "M93"},
+        {ckColUnpacked_, "M94"}, {ckColRatio_, "M95"}, {ckColMethod_, "M96"},
+        {ckColAttributes_, "M97"}, {ckColPath_, "M98"}, {ckColFileType_, "M99"},
+        {ckColCRC_, "M100"}, {ckColFileOffset_, "M101"}, {ckColEncrypted_, "M102"},
+        {ckColVolumeID_, "M103"}, {ckColFileComment_, "M104"}}};
+    for (const auto &[box, id] : columnBoxes) box->setText(GetMessageText(QLatin1String(id)));
     buColDefaults_->setText(GetMessageText(QStringLiteral("M105")));
     gbGeneral_->setTitle(GetMessageText(QStringLiteral("M106")));
     ckRowSelect_->setText(GetMessageText(QStringLiteral("M107")));

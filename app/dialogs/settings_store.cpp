@@ -13,6 +13,13 @@ QString KeyPath(const QString &group, const QString &name) {
     return cleaned.isEmpty() ? name : cleaned + u'/' + name;
 }
 
+// One handle for the helpers: a QSettings per value would read and rewrite the file for every
+// value. Changes reach the disk when the event loop next runs and when the program ends.
+QSettings &Store() {
+    static const std::unique_ptr<QSettings> store = OpenSettingsStore();
+    return *store;
+}
+
 }  // namespace
 
 std::unique_ptr<QSettings> OpenSettingsStore() {
@@ -25,13 +32,13 @@ bool IsFirstStart() { return ReadSettingString(QString(), QStringLiteral("first"
 void MarkFirstStartDone() { WriteSettingString(QString(), QStringLiteral("first"), QStringLiteral("1")); }
 
 std::optional<QString> ReadSettingString(const QString &group, const QString &name) {
-    const QVariant value = OpenSettingsStore()->value(KeyPath(group, name));
+    const QVariant value = Store().value(KeyPath(group, name));
     if (!value.isValid()) return std::nullopt;
     return value.toString();
 }
 
 void WriteSettingString(const QString &group, const QString &name, const QString &value) {
-    OpenSettingsStore()->setValue(KeyPath(group, name), value);
+    Store().setValue(KeyPath(group, name), value);
 }
 
 std::optional<bool> ReadSettingBool(const QString &group, const QString &name) {
@@ -44,7 +51,7 @@ std::optional<bool> ReadSettingBool(const QString &group, const QString &name) {
 }
 
 void WriteSettingBool(const QString &group, const QString &name, bool value) {
-    OpenSettingsStore()->setValue(KeyPath(group, name), value ? 1 : 0);
+    Store().setValue(KeyPath(group, name), value ? 1 : 0);
 }
 
 std::optional<int> ReadSettingInt(const QString &group, const QString &name) {
@@ -57,7 +64,7 @@ std::optional<int> ReadSettingInt(const QString &group, const QString &name) {
 }
 
 void RemoveSetting(const QString &group, const QString &name) {
-    OpenSettingsStore()->remove(KeyPath(group, name));
+    Store().remove(KeyPath(group, name));
 }
 
 }  // namespace norvane
