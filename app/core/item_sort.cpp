@@ -44,6 +44,10 @@ const QString& textField(const TShellItem& item, int key) {
     }
 }
 
+// The collator ignores case for real locales but not in its "C" fallback, whose sort keys are
+// the plain bytes; folding case first makes both agree.
+QString foldedText(const TShellItem& item, int key) { return textField(item, key).toCaseFolded(); }
+
 template <typename T>
 int threeWay(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
@@ -68,7 +72,7 @@ int folderRule(const TShellItem& a, const TShellItem& b) {
 
 int CompareShellItems(const TShellItem& a, const TShellItem& b, int key) {
     if (const int folders = folderRule(a, b)) return folders;
-    if (isTextKey(key)) return textCollator().compare(textField(a, key), textField(b, key));
+    if (isTextKey(key)) return textCollator().compare(foldedText(a, key), foldedText(b, key));
     return compareNonText(a, b, key);
 }
 
@@ -80,7 +84,7 @@ std::vector<int> SortShellItems(std::vector<TShellItem*>& items, int key, bool d
     std::vector<std::optional<QCollatorSortKey>> textKeys;
     if (isTextKey(key)) {
         textKeys.reserve(n);
-        for (const TShellItem* item : items) textKeys.emplace_back(textCollator().sortKey(textField(*item, key)));
+        for (const TShellItem* item : items) textKeys.emplace_back(textCollator().sortKey(foldedText(*item, key)));
     }
 
     auto compare = [&](int ia, int ib) {

@@ -99,6 +99,8 @@ public:
     QString StatusText(int panel) const;
     ViewStyle CurrentViewStyle() const { return viewStyle_; }
     void SetViewStyle(ViewStyle style);
+    // The hidden style button: large icons -> small icons -> list -> report -> large icons.
+    void StepViewStyle();
     bool FolderPaneVisible() const;
     void ToggleFolderPane();
 

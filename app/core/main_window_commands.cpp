@@ -23,7 +23,8 @@ const QStringList kDelete = {QStringLiteral("MMDelFile"), QStringLiteral("TBDele
 const QStringList kRefresh = {QStringLiteral("MMRefresh")};
 const QStringList kTest = {QStringLiteral("MMTestArc"), QStringLiteral("TBTestFile")};
 const QStringList kView = {QStringLiteral("MMViewFile"), QStringLiteral("TBViewFile"), QStringLiteral("PMViewFile")};
-const QStringList kMakeSfx = {QStringLiteral("MMMakeSFX")};
+// The menu entry is hidden, and a hidden action counts as disabled, so the action holds the state.
+const QStringList kMakeSfx = {QStringLiteral("MMMakeSFX"), QStringLiteral("AtMakeSFX")};
 const QStringList kComment = {QStringLiteral("MMArcComment")};
 const QStringList kPassword = {QStringLiteral("MMPassword")};
 const QStringList kSelection = {

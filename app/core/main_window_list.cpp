@@ -397,6 +397,11 @@ void TfrmMain::SetViewStyle(ViewStyle style) {
     listStack_->setCurrentWidget(iconView_);
 }
 
+void TfrmMain::StepViewStyle() {
+    static const ViewStyle kNext[] = {ViewStyle::SmallIcon, ViewStyle::List, ViewStyle::Report, ViewStyle::Icon};
+    SetViewStyle(kNext[int(viewStyle_)]);
+}
+
 bool TfrmMain::FolderPaneVisible() const { return !Panel1->isHidden(); }
 
 void TfrmMain::ToggleFolderPane() {

@@ -416,11 +416,7 @@ void TfrmMain::BuildToolBar() {
     ToolBar1->addSeparator();
     QToolButton* style = AddToolButton(QStringLiteral("TBLVStyle"), QStringLiteral("查看方式"),
                                        QStringLiteral("改变文件列表的查看方式"), {QStringLiteral("view-list")}, nullptr);
-    connect(style, &QToolButton::clicked, this, [this] {
-        // Large icons -> small icons -> list -> report -> large icons.
-        static const ViewStyle kNext[] = {ViewStyle::SmallIcon, ViewStyle::List, ViewStyle::Report, ViewStyle::Icon};
-        SetViewStyle(kNext[int(viewStyle_)]);
-    });
+    connect(style, &QToolButton::clicked, this, &TfrmMain::StepViewStyle);
     // The window stays in report view: the style button exists but is not shown.
     for (QAction* action : ToolBar1->actions())
         if (ToolBar1->widgetForAction(action) == style) action->setVisible(false);

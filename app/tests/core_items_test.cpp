@@ -96,7 +96,7 @@ private slots:
         QTest::newRow("first appearance, merged children") << QStringList{u"x\\"_qs, u"x\\y\\"_qs, u"b\\"_qs, u"a\\"_qs}
                                                            << QString() << QStringList{u"a||-"_qs, u"b||-"_qs, u"x||+"_qs};
         QTest::newRow("leading backslash keeps its own parent") << QStringList{u"\\a\\b\\"_qs, u"a\\"_qs} << QString()
-                                                                << QStringList{u"a||-"_qs, u"a|\\|+"_qs};
+                                                                << QStringList{u"a|\\|+"_qs, u"a||-"_qs};
         QTest::newRow("below a rooted folder") << QStringList{u"\\a\\b\\"_qs} << u"\\a"_qs << QStringList{u"b|\\a|-"_qs};
         QTest::newRow("prefix of a longer name is no parent") << QStringList{u"ab\\c\\"_qs, u"a\\d\\"_qs} << u"a"_qs
                                                               << QStringList{u"d|a|-"_qs};

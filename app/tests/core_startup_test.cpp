@@ -1,6 +1,7 @@
 // The window's life around the archive: first start and the settings dialog, the language
 // switch, the recent list, the comment window, the command line, the folder pane and view
 // styles, the popup menu, and what the window leaves behind when it closes.
+#include "core/file_list_view.h"
 #include "core/main_window.h"
 #include "core/message_boxes.h"
 #include "core/program.h"
@@ -320,10 +321,10 @@ private slots:
         QCOMPARE(windows.main->CurrentViewStyle(), TfrmMain::ViewStyle::Icon);
         auto* stack = windows.main->findChild<QStackedWidget*>();
         QCOMPARE(stack->currentWidget()->objectName(), u"ListViewIcons"_s);
-        auto* styleButton = Find<QToolButton>(windows.main.get(), "TBLVStyle");
+        QVERIFY(Find<QToolButton>(windows.main.get(), "TBLVStyle")->isHidden());
         for (TfrmMain::ViewStyle next : {TfrmMain::ViewStyle::SmallIcon, TfrmMain::ViewStyle::List,
                                          TfrmMain::ViewStyle::Report, TfrmMain::ViewStyle::Icon}) {
-            styleButton->click();
+            windows.main->StepViewStyle();
             QCOMPARE(windows.main->CurrentViewStyle(), next);
         }
         QVERIFY(qobject_cast<QAction*>(windows.main->Command(u"AtIcon"_s))->isChecked());

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -52,6 +53,9 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == handled_) return;
         handled_ = modal;
+        // The same long-lived dialog may be shown again; it counts anew once it has closed.
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            connect(dialog, &QDialog::finished, this, [this] { handled_ = nullptr; }, Qt::SingleShotConnection);
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             texts.append(box->text());
             titles.append(box->windowTitle());

@@ -46,6 +46,13 @@ QTreeWidgetItem* ChildByText(QTreeWidgetItem* node, const QString& text) {
     return nullptr;
 }
 
+// A double click on a row as a user makes it: press, release, then the second press.
+void DoubleClickRow(FileListView* list, int row) {
+    const QPoint point = list->visualRect(list->model()->index(row, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, point);
+}
+
 int RowOf(const TfrmMain& window, const QString& caption) {
     return ColumnTexts(window, FileListModel::colName).indexOf(caption);
 }
@@ -148,12 +155,12 @@ private slots:
                                  "TBTestFile", "MMArcComment", "MMExtractArc", "MMCloseArc", "MMRefresh"})
             QVERIFY2(window().CommandEnabled(QLatin1String(name)), name);
         QVERIFY(!window().CommandEnabled(u"MMPassword"_s));
-        QVERIFY(!window().CommandEnabled(u"MMMakeSFX"_s));
+        QVERIFY(!window().CommandEnabled(u"AtMakeSFX"_s));
         QVERIFY(window().StatusText(1).startsWith(Msg("M237")));
     }
 
     void ownFormatSelectionPaths() {
-        QVERIFY(window().OwnFormatOpen());
+        QCOMPARE(open(vqz_), QStringList());
         FileListView* list = window().ListView();
         list->selectionModel()->select(window().ListModel()->index(0, 0),
                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -165,9 +172,8 @@ private slots:
     }
 
     void vqzFolderNavigation() {
-        QVERIFY(window().OwnFormatOpen());
-        QTest::mouseDClick(window().ListView()->viewport(), Qt::LeftButton, {},
-                           window().ListView()->visualRect(window().ListModel()->index(RowOf(window(), u"docs"_s), 0)).center());
+        QCOMPARE(open(vqz_), QStringList());
+        DoubleClickRow(window().ListView(), RowOf(window(), u"docs"_s));
         QCOMPARE(ColumnTexts(window(), FileListModel::colName), (QStringList{u".."_s, u"deep"_s, u"b.txt"_s}));
         QCOMPARE(window().ListModel()->cellText(0, FileListModel::colType), Msg("M56"));
         QCOMPARE(window().ListModel()->cellText(2, FileListModel::colPath), u"docs\\"_s);
@@ -182,15 +188,12 @@ private slots:
         QCOMPARE(a->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
         QCOMPARE(a->childCount(), 0);  // built when it is first expanded
 
-        FileListView* list = window().ListView();
-        list->setCurrentIndex(window().ListModel()->index(0, 0));
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(window().ListModel()->index(0, 0)).center());
+        DoubleClickRow(window().ListView(), 0);
         QCOMPARE(window().FolderTree()->currentItem(), a);
         QCOMPARE(ColumnTexts(window(), FileListModel::colName), (QStringList{u".."_s, u"b"_s}));
 
         // The parent row leads back to the root.
-        list->setCurrentIndex(window().ListModel()->index(0, 0));
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(window().ListModel()->index(0, 0)).center());
+        DoubleClickRow(window().ListView(), 0);
         QCOMPARE(window().FolderTree()->currentItem(), root);
         QCOMPARE(ColumnTexts(window(), FileListModel::colName), QStringList{u"a"_s});
     }
@@ -333,7 +336,7 @@ private slots:
         QCOMPARE(window().CommandEnabled(u"MMTestArc"_s), test);
         QCOMPARE(window().CommandEnabled(u"MMArcComment"_s), comment);
         QCOMPARE(window().CommandEnabled(u"MMPassword"_s), password);
-        QCOMPARE(window().CommandEnabled(u"MMMakeSFX"_s), selfExtracting);
+        QCOMPARE(window().CommandEnabled(u"AtMakeSFX"_s), selfExtracting);
         QVERIFY(window().CommandEnabled(u"MMExtractArc"_s));
         QVERIFY(window().CommandEnabled(u"MMCloseArc"_s));
     }
@@ -341,13 +344,13 @@ private slots:
     void rarFromTheFixtures() {
         const QString fixtures = FixturesFolder();
         if (fixtures.isEmpty()) QSKIP("the shared fixtures are not on this machine");
-        QCOMPARE(open(fixtures + u"/rar/sharpcompress/Rar.solid.rar"_s), QStringList());
+        QCOMPARE(open(fixtures + u"/rar/sharpcompress/Rar.rar"_s), QStringList());
         QVERIFY(window().ListerTypeName().contains(u"RAR"_s));
         QVERIFY(window().ListModel()->rowCount() > 0);
         for (const char* name : {"MMAddFile", "TBAddFiles", "PMAddFiles", "MMDelFile", "TBDelete", "MMTestArc",
                                  "TBTestFile", "MMPassword", "MMArcComment"})
             QVERIFY2(!window().CommandEnabled(QLatin1String(name)), name);
-        QVERIFY(window().CommandEnabled(u"MMMakeSFX"_s));
+        QVERIFY(window().CommandEnabled(u"AtMakeSFX"_s));
     }
 
     void closeLeavesOnlyNewAndOpen() {
