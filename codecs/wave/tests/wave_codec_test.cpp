@@ -1,0 +1,325 @@
+// The wave codec through its two exports: byte-exact round trips of every layout it takes (made
+// here and made by sox and espeak-ng), the FLAC inside readable by the flac tool, refusal of every
+// other wave file, and clean failure on damaged stored streams.
+#include "norvane/codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes* g_out = nullptr;
+int g_stopAfter = -1;  // chunks to accept before answering stop; -1 never
+
+int32_t NORVANE_STDCALL collect(intptr_t, DLL_CALLBACK_STRUCT* c) {
+    if (c->length > 0) g_out->insert(g_out->end(), c->chunk, c->chunk + c->length);
+    if (g_stopAfter == 0) return 0;
+    if (g_stopAfter > 0) --g_stopAfter;
+    return 1;
+}
+
+void putLe(Bytes& b, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+struct WaveSpec {
+    uint16_t channels = 2;
+    uint16_t bits = 16;
+    uint32_t rate = 44100;
+    uint32_t frames = 20000;
+    uint32_t tail = 0;  // bytes after the last whole frame
+};
+
+// A canonical PCM wave file holding a few tones plus noise, different on every channel.
+Bytes makeWave(const WaveSpec& s) {
+    const uint32_t align = s.channels * (s.bits / 8);
+    const uint32_t data = s.frames * align + s.tail;
+    Bytes b;
+    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    putLe(b, 36 + data, 4);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    putLe(b, 16, 4);
+    putLe(b, 1, 2);
+    putLe(b, s.channels, 2);
+    putLe(b, s.rate, 4);
+    putLe(b, s.rate * align, 4);
+    putLe(b, align, 2);
+    putLe(b, s.bits, 2);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    putLe(b, data, 4);
+    std::mt19937 rng(s.channels * 1000 + s.bits);
+    const double full = std::ldexp(1.0, s.bits - 1) - 1;
+    for (uint32_t i = 0; i < s.frames; ++i)
+        for (uint32_t c = 0; c < s.channels; ++c) {
+            double v = 0.5 * std::sin(i * (0.01 + 0.003 * c)) + 0.2 * std::sin(i * 0.137);
+            v += (int(rng() % 2001) - 1000) / 40000.0;
+            int32_t q = int32_t(std::lround(v * full));
+            if (i % 5000 == 0) q = (c % 2) ? int32_t(-full - 1) : int32_t(full);  // extremes
+            if (s.bits == 8) q += 128;
+            putLe(b, uint32_t(q), s.bits / 8);
+        }
+    for (uint32_t i = 0; i < s.tail; ++i) b.push_back(uint8_t(0xA5 + i));
+    return b;
+}
+
+class WaveCodec : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("wave_codec_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write(const std::string& name, const Bytes& bytes) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 std::streamsize(bytes.size()));
+        return p.string();
+    }
+    static Bytes read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // CompressFile; the stored bytes, or nothing when refused.
+    static bool compress(const std::string& path, int option, Bytes* stored) {
+        stored->clear();
+        g_out = stored;
+        COMPRESS_PARA_STRUCT para{};
+        para.sourcePath = path.c_str();
+        para.option = uint8_t(option);
+        para.extra = "";
+        return (CompressFile(&para, collect) & 0xFFFF) != 0;
+    }
+
+    // DeCompressFile from memory, or from a work file when viaFile.
+    bool decompress(const Bytes& stored, Bytes* out, bool viaFile = false) {
+        out->clear();
+        g_out = out;
+        DECOMPRESS_PARA_STRUCT para{};
+        para.name = "sound.wav";
+        para.level = 2;
+        para.packedSize = int32_t(stored.size());
+        std::string work;
+        if (viaFile) {
+            work = write("stored.bin", stored);
+            para.sourceKind = 1;
+            para.sourceFile = work.c_str();
+        } else {
+            para.data = stored.data();
+        }
+        std::snprintf(para.workFolder, sizeof para.workFolder, "%s", dir_.c_str());
+        return DeCompressFile(&para, collect) == 1;
+    }
+
+    // What the host does after decoding a wave entry: last 44 bytes to the front, first 44 gone.
+    static Bytes waveFix(const Bytes& raw) {
+        if (raw.size() < 88) return {};
+        Bytes fixed(raw.end() - 44, raw.end());
+        fixed.insert(fixed.end(), raw.begin() + 44, raw.end() - 44);
+        return fixed;
+    }
+
+    void expectRoundTrip(const std::string& path, int option = 3) {
+        const Bytes original = read(path);
+        Bytes stored, decoded;
+        ASSERT_TRUE(compress(path, option, &stored)) << path;
+        EXPECT_LT(stored.size(), original.size());
+        ASSERT_TRUE(decompress(stored, &decoded));
+        ASSERT_EQ(decoded.size(), original.size() + 44);
+        EXPECT_TRUE(waveFix(decoded) == original) << path;
+        // The decoder's raw output ends with the header that belongs at the start.
+        EXPECT_TRUE(std::equal(original.begin(), original.begin() + 44, decoded.end() - 44));
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(WaveCodec, EveryLayoutRoundTripsByteForByte) {
+    const WaveSpec cases[] = {
+        {1, 8, 8000, 30000, 0},     {2, 8, 22050, 30000, 1},  {1, 16, 44100, 30000, 0},
+        {2, 16, 44100, 30000, 3},   {6, 16, 48000, 9000, 5},  {8, 16, 11025, 4000, 0},
+        {2, 24, 96000, 20000, 0},   {1, 24, 192000, 20000, 2}, {3, 24, 700000, 9000, 8},
+        {1, 16, 1, 5000, 0},        {2, 16, 44100, 1, 0},
+    };
+    for (const WaveSpec& s : cases) {
+        SCOPED_TRACE(testing::Message() << s.channels << " ch, " << s.bits << " bit, " << s.rate
+                                        << " Hz, " << s.frames << " frames, tail " << s.tail);
+        const std::string path = write("t.wav", makeWave(s));
+        if (s.frames == 1) {  // too short to shrink, but it must still come back exactly
+            Bytes stored, decoded;
+            ASSERT_TRUE(compress(path, 3, &stored));
+            ASSERT_TRUE(decompress(stored, &decoded));
+            EXPECT_TRUE(waveFix(decoded) == read(path));
+            continue;
+        }
+        expectRoundTrip(path);
+    }
+}
+
+TEST_F(WaveCodec, EveryOptionRoundTripsAndHigherOptionsAreNotLarger) {
+    const std::string path = write("o.wav", makeWave({2, 16, 44100, 60000, 0}));
+    size_t previous = SIZE_MAX;
+    for (int option : {0, 1, 2, 3, 4, 9}) {  // 0 and 9 are clamped to 1 and 4
+        SCOPED_TRACE(option);
+        expectRoundTrip(path, option);
+        Bytes stored;
+        ASSERT_TRUE(compress(path, option, &stored));
+        if (option >= 1 && option <= 4) {
+            EXPECT_LE(stored.size(), previous);
+            previous = stored.size();
+        }
+    }
+}
+
+TEST_F(WaveCodec, DecodesFromAWorkFileAsFromMemory) {
+    const std::string path = write("f.wav", makeWave({2, 16, 44100, 50000, 0}));
+    Bytes stored, fromMemory, fromFile;
+    ASSERT_TRUE(compress(path, 2, &stored));
+    ASSERT_TRUE(decompress(stored, &fromMemory));
+    ASSERT_TRUE(decompress(stored, &fromFile, true));
+    EXPECT_TRUE(fromMemory == fromFile);
+    EXPECT_TRUE(waveFix(fromFile) == read(path));
+}
+
+// Sound made by other programs: sox (8 and 16 bit) and espeak-ng speech.
+TEST_F(WaveCodec, FilesMadeBySoxAndEspeakRoundTrip) {
+    const std::string sox = (dir_ / "sox16.wav").string(), sox8 = (dir_ / "sox8.wav").string();
+    const std::string speech = (dir_ / "speech.wav").string();
+    if (std::system(("sox -n -r 44100 -b 16 -c 2 '" + sox + "' synth 2 pluck C3 pluck E3 2>/dev/null").c_str()) != 0 ||
+        std::system(("sox -n -r 11025 -b 8 -c 1 '" + sox8 + "' synth 2 sine 300-900 2>/dev/null").c_str()) != 0 ||
+        std::system(("espeak-ng -w '" + speech + "' 'Norvane keeps every byte of this sentence.' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "sox or espeak-ng missing";
+    for (const std::string& p : {sox, sox8, speech}) expectRoundTrip(p);
+}
+
+// The FLAC stream inside the stored bytes is standard: the flac tool decodes it to the samples.
+TEST_F(WaveCodec, StoredFlacStreamDecodesWithTheFlacTool) {
+    if (std::system("flac --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "flac missing";
+    for (const WaveSpec& s : {WaveSpec{2, 16, 44100, 40000, 0}, WaveSpec{1, 8, 8000, 30000, 0},
+                              WaveSpec{2, 24, 48000, 30000, 0}}) {
+        SCOPED_TRACE(s.bits);
+        const Bytes wave = makeWave(s);
+        Bytes stored;
+        ASSERT_TRUE(compress(write("r.wav", wave), 4, &stored));
+        const size_t flacStart = 4 + 44 + 4;
+        ASSERT_EQ(std::memcmp(stored.data() + flacStart, "fLaC", 4), 0);
+        write("r.flac", Bytes(stored.begin() + flacStart, stored.end()));
+        const std::string cmd = "flac -s -d -f --force-raw-format --endian=little --sign=signed -o '" +
+                                (dir_ / "r.raw").string() + "' '" + (dir_ / "r.flac").string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        Bytes raw = read(dir_ / "r.raw");
+        if (s.bits == 8)
+            for (uint8_t& b : raw) b ^= 0x80;  // raw 8-bit from flac is signed, wave 8-bit unsigned
+        EXPECT_TRUE(raw == Bytes(wave.begin() + 44, wave.end()));
+    }
+}
+
+// Every wave file whose header is not the canonical PCM one is refused, so the host stores it
+// by another method.
+TEST_F(WaveCodec, RefusesEverythingButCanonicalPcm) {
+    const Bytes good = makeWave({2, 16, 44100, 3000, 0});
+    auto patched = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+        Bytes b = good;
+        std::copy(bytes.begin(), bytes.end(), b.begin() + long(at));
+        return b;
+    };
+    Bytes extraChunk = good;  // a LIST chunk between fmt and data
+    {
+        Bytes list = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+        extraChunk.insert(extraChunk.begin() + 36, list.begin(), list.end());
+        const uint32_t riff = uint32_t(extraChunk.size() - 8);
+        std::memcpy(extraChunk.data() + 4, &riff, 4);
+    }
+    Bytes padded = makeWave({1, 8, 8000, 3001, 0});  // odd data length plus its pad byte
+    padded.push_back(0);
+    {
+        const uint32_t riff = uint32_t(padded.size() - 8);
+        std::memcpy(padded.data() + 4, &riff, 4);
+    }
+    Bytes truncated = good;
+    truncated.resize(good.size() - 100);
+    Bytes trailing = good;  // data length disagrees with the file size
+    trailing.insert(trailing.end(), 16, 0);
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"extra chunk", extraChunk},
+        {"pad byte", padded},
+        {"float", patched(20, {3, 0})},
+        {"ADPCM", patched(20, {2, 0})},
+        {"extensible", patched(20, {0xFE, 0xFF})},
+        {"32 bit", makeWave({2, 32, 44100, 3000, 0})},
+        {"12 bit", patched(34, {12, 0})},
+        {"9 channels", patched(22, {9, 0})},
+        {"no channels", patched(22, {0, 0})},
+        {"block align wrong", patched(32, {3, 0})},
+        {"sample rate 0", patched(24, {0, 0, 0, 0})},
+        {"fmt size 18", patched(16, {18, 0})},
+        {"truncated", truncated},
+        {"trailing bytes", trailing},
+        {"not RIFF", patched(0, {'R', 'I', 'F', 'X'})},
+        {"no whole frame", makeWave({2, 16, 44100, 0, 3})},
+        {"header only", Bytes(good.begin(), good.begin() + 43)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes stored;
+        EXPECT_FALSE(compress(write("r.wav", c.bytes), 3, &stored));
+    }
+    Bytes stored;
+    EXPECT_FALSE(compress((dir_ / "missing.wav").string(), 3, &stored));
+    EXPECT_EQ(CompressFile(nullptr, collect), 0);
+}
+
+TEST_F(WaveCodec, HostStopEndsCompressionAsFailure) {
+    const std::string path = write("s.wav", makeWave({2, 16, 44100, 400000, 0}));
+    Bytes stored;
+    g_stopAfter = 1;
+    EXPECT_FALSE(compress(path, 1, &stored));
+    g_stopAfter = -1;
+}
+
+// Damaged stored streams fail cleanly and never yield more than the header announces.
+TEST_F(WaveCodec, DamagedStreamsFailWithoutOverrun) {
+    const Bytes wave = makeWave({2, 16, 44100, 30000, 2});
+    Bytes stored;
+    ASSERT_TRUE(compress(write("d.wav", wave), 3, &stored));
+    const size_t limit = wave.size() + 44;
+    Bytes out;
+    for (size_t cut : {size_t(0), size_t(3), size_t(50), size_t(60), stored.size() / 2, stored.size() - 1}) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(decompress(Bytes(stored.begin(), stored.begin() + long(cut)), &out));
+        EXPECT_LE(out.size(), limit);
+    }
+    std::mt19937 rng(7);
+    for (int i = 0; i < 200; ++i) {
+        Bytes bad = stored;
+        for (int k = 0; k < 3; ++k) bad[rng() % bad.size()] ^= uint8_t(1 + rng() % 255);
+        decompress(bad, &out);
+        EXPECT_LE(out.size(), size_t(0xFFFFFFFFu) + 88);
+        if (std::equal(bad.begin(), bad.begin() + 52, stored.begin())) {
+            EXPECT_LE(out.size(), limit);
+        }
+    }
+    Bytes wrongTail = stored;
+    wrongTail[48] = 3;  // tail length disagreeing with the header
+    EXPECT_FALSE(decompress(wrongTail, &out));
+}
+
+}  // namespace
