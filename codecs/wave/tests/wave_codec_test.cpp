@@ -1,7 +1,7 @@
 // The wave codec through its two exports: byte-exact round trips of every layout it takes (made
 // here and made by sox and espeak-ng), the FLAC inside readable by the flac tool, refusal of every
 // other wave file, and clean failure on damaged stored streams.
-#include "norvane/codec.h"
+#include "common/testing/codec_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +15,10 @@
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using norvane::testing::Bytes;
+using norvane::testing::readFile;
 
 namespace {
-
-Bytes* g_out = nullptr;
-int g_stopAfter = -1;  // chunks to accept before answering stop; -1 never
-
-int32_t NORVANE_STDCALL collect(intptr_t, DLL_CALLBACK_STRUCT* c) {
-    if (c->length > 0) g_out->insert(g_out->end(), c->chunk, c->chunk + c->length);
-    if (g_stopAfter == 0) return 0;
-    if (g_stopAfter > 0) --g_stopAfter;
-    return 1;
-}
 
 void putLe(Bytes& b, uint32_t v, int n) {
     for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
@@ -74,58 +64,8 @@ Bytes makeWave(const WaveSpec& s) {
     return b;
 }
 
-class WaveCodec : public ::testing::Test {
+class WaveCodec : public norvane::testing::CodecTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("wave_codec_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string write(const std::string& name, const Bytes& bytes) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 std::streamsize(bytes.size()));
-        return p.string();
-    }
-    static Bytes read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-
-    // CompressFile; the stored bytes, or nothing when refused.
-    static bool compress(const std::string& path, int option, Bytes* stored) {
-        stored->clear();
-        g_out = stored;
-        COMPRESS_PARA_STRUCT para{};
-        para.sourcePath = path.c_str();
-        para.option = uint8_t(option);
-        para.extra = "";
-        return (CompressFile(&para, collect) & 0xFFFF) != 0;
-    }
-
-    // DeCompressFile from memory, or from a work file when viaFile.
-    bool decompress(const Bytes& stored, Bytes* out, bool viaFile = false) {
-        out->clear();
-        g_out = out;
-        DECOMPRESS_PARA_STRUCT para{};
-        para.name = "sound.wav";
-        para.level = 2;
-        para.packedSize = int32_t(stored.size());
-        std::string work;
-        if (viaFile) {
-            work = write("stored.bin", stored);
-            para.sourceKind = 1;
-            para.sourceFile = work.c_str();
-        } else {
-            para.data = stored.data();
-        }
-        std::snprintf(para.workFolder, sizeof para.workFolder, "%s", dir_.c_str());
-        return DeCompressFile(&para, collect) == 1;
-    }
-
     // What the host does after decoding a wave entry: last 44 bytes to the front, first 44 gone.
     static Bytes waveFix(const Bytes& raw) {
         if (raw.size() < 88) return {};
@@ -135,7 +75,7 @@ protected:
     }
 
     void expectRoundTrip(const std::string& path, int option = 3) {
-        const Bytes original = read(path);
+        const Bytes original = readFile(path);
         Bytes stored, decoded;
         ASSERT_TRUE(compress(path, option, &stored)) << path;
         EXPECT_LT(stored.size(), original.size());
@@ -145,8 +85,6 @@ protected:
         // The decoder's raw output ends with the header that belongs at the start.
         EXPECT_TRUE(std::equal(original.begin(), original.begin() + 44, decoded.end() - 44));
     }
-
-    fs::path dir_;
 };
 
 TEST_F(WaveCodec, EveryLayoutRoundTripsByteForByte) {
@@ -164,7 +102,7 @@ TEST_F(WaveCodec, EveryLayoutRoundTripsByteForByte) {
             Bytes stored, decoded;
             ASSERT_TRUE(compress(path, 3, &stored));
             ASSERT_TRUE(decompress(stored, &decoded));
-            EXPECT_TRUE(waveFix(decoded) == read(path));
+            EXPECT_TRUE(waveFix(decoded) == readFile(path));
             continue;
         }
         expectRoundTrip(path);
@@ -193,7 +131,7 @@ TEST_F(WaveCodec, DecodesFromAWorkFileAsFromMemory) {
     ASSERT_TRUE(decompress(stored, &fromMemory));
     ASSERT_TRUE(decompress(stored, &fromFile, true));
     EXPECT_TRUE(fromMemory == fromFile);
-    EXPECT_TRUE(waveFix(fromFile) == read(path));
+    EXPECT_TRUE(waveFix(fromFile) == readFile(path));
 }
 
 // Sound made by other programs: sox (8 and 16 bit) and espeak-ng speech.
@@ -222,7 +160,7 @@ TEST_F(WaveCodec, StoredFlacStreamDecodesWithTheFlacTool) {
         const std::string cmd = "flac -s -d -f --force-raw-format --endian=little --sign=signed -o '" +
                                 (dir_ / "r.raw").string() + "' '" + (dir_ / "r.flac").string() + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
-        Bytes raw = read(dir_ / "r.raw");
+        Bytes raw = readFile(dir_ / "r.raw");
         if (s.bits == 8)
             for (uint8_t& b : raw) b ^= 0x80;  // raw 8-bit from flac is signed, wave 8-bit unsigned
         EXPECT_TRUE(raw == Bytes(wave.begin() + 44, wave.end()));
@@ -290,9 +228,9 @@ TEST_F(WaveCodec, RefusesEverythingButCanonicalPcm) {
 TEST_F(WaveCodec, HostStopEndsCompressionAsFailure) {
     const std::string path = write("s.wav", makeWave({2, 16, 44100, 400000, 0}));
     Bytes stored;
-    g_stopAfter = 1;
+    stopAfter() = 1;
     EXPECT_FALSE(compress(path, 1, &stored));
-    g_stopAfter = -1;
+    stopAfter() = -1;
 }
 
 // Damaged stored streams fail cleanly and never yield more than the header announces.
