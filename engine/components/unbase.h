@@ -1,0 +1,163 @@
+// TUnBase, the extractor family: extracts the entries matching FileSpec into ExtractDir, or tests
+// them (TZipCheck), asking through events about existing files, passwords and nested archives.
+// Entry names are outside input: every file is written beneath ExtractDir and nowhere else.
+//
+// Passwords: the Passwords list is tried in turn, then OnGetPassword is asked up to
+// PasswordAttempts times; a rejected password raises 26517 "Invalid password" (and 26522
+// "Password failed" when no password opened the entry). Passwords are never logged or kept
+// beyond the component's own Passwords list.
+#pragma once
+
+#include "engine/components/component.h"
+
+namespace norvane {
+
+// Existing file on disk: overwrite, skip, or write under NewFileName instead.
+using TUnBase_OnFileExists = std::function<void(TArcComponent& Sender, const std::string& FileName,
+                                                std::string& NewFileName,
+                                                TOverwriteMode& OverwriteMode)>;
+using TOnNestedTarFile =
+    std::function<void(TArcComponent& Sender, const std::string& FileName, bool& doUnTar)>;
+using TOnElapsedTime = std::function<void(TArcComponent& Sender, float ElapsedTime)>;
+
+class TUnBase : public TArcComponent {
+public:
+    explicit TUnBase(std::string name = "UnBase1") : TArcComponent(std::move(name)) {}
+
+    std::string ExtractDir;
+    // Keep the stored folders below ExtractDir (false: every file lands in ExtractDir itself).
+    bool UseStoredDirs = true;
+    // Ask OnFileExists about an existing file (when assigned); otherwise OverwriteMode decides.
+    bool ConfirmOverwrites = false;
+    TOverwriteMode OverwriteMode = omSkip;
+    // Restore modification times and permissions (read-only; Unix permission bits when stored).
+    bool RestoreFileAttr = true;
+    // Create folder entries, also empty ones.
+    bool CreateStoredDirs = true;
+    std::vector<std::string> Passwords;
+    int PasswordAttempts = 3;
+    // Copied from the lister by the window; the extractor reads the archive comment itself.
+    int ZipCmntBufSize = 0;
+
+    // Extracts (or, for TZipCheck, tests) the entries matching FileSpec. Returns the number of
+    // files processed, readable afterwards as Count(). Errors are raised through OnError.
+    int Extract();
+    int Count() const { return count_; }
+
+    TOnBegin OnBegin;
+    TOnEnd OnEnd;
+    TUnBase_OnFileExists OnFileExists;
+    TOnGetPassword OnGetPassword;
+    TOnNextVolume OnNextVolume;
+    TOnCorruptZipHeader OnCorruptZipHeader;
+    TOnDiskCancel OnGetZipFirstDisk;
+    TOnNamedDisk OnGetZipNextDisk;
+    TOnDiskCancel OnGetZipLastDisk;
+    TOnElapsedTime OnElapsedTime;
+
+protected:
+    // Whether this extractor reads archives of the given type (25244 otherwise).
+    virtual bool AcceptsType(TArcType type) const;
+    // Testing decodes and checks every entry without writing anything.
+    virtual bool TestOnly() const { return false; }
+    // Called after a file was extracted; TUnGZip looks for a nested tar here.
+    virtual void AfterFileExtracted(const std::string& /*diskPath*/) {}
+
+    int count_ = 0;
+
+private:
+    friend class ExtractionRun;
+};
+
+// One extractor per readable format. They differ only in the archive types they accept.
+class TUnZip : public TUnBase {
+public:
+    explicit TUnZip(std::string name = "UnZip1") : TUnBase(std::move(name)) {}
+protected:
+    bool AcceptsType(TArcType type) const override;
+};
+
+class TUnJar : public TUnBase {
+public:
+    explicit TUnJar(std::string name = "UnJar1") : TUnBase(std::move(name)) {}
+protected:
+    bool AcceptsType(TArcType type) const override;
+};
+
+// Also reads the tar types compressed with bzip2, xz, zstd and the other filters.
+class TUnTar : public TUnBase {
+public:
+    explicit TUnTar(std::string name = "UnTar1") : TUnBase(std::move(name)) {}
+protected:
+    bool AcceptsType(TArcType type) const override;
+};
+
+// Extracts the gzip member; when it holds a tar archive, OnNestedTarFile asks whether to unpack
+// the tar too (into ExtractDir); the intermediate tar file is then deleted (GzTarDeleteOptions).
+class TUnGZip : public TUnBase {
+public:
+    explicit TUnGZip(std::string name = "UnGZip1") : TUnBase(std::move(name)) {}
+    TDeleteOptions GzTarDeleteOptions = doFinal;
+    TOnNestedTarFile OnNestedTarFile;
+protected:
+    bool AcceptsType(TArcType type) const override;
+    void AfterFileExtracted(const std::string& diskPath) override;
+};
+
+class TUnLha : public TUnBase {
+public:
+    explicit TUnLha(std::string name = "UnLha1") : TUnBase(std::move(name)) {}
+protected:
+    bool AcceptsType(TArcType type) const override;
+};
+
+class TUnCab : public TUnBase {
+public:
+    explicit TUnCab(std::string name = "UnCab1") : TUnBase(std::move(name)) {}
+protected:
+    bool AcceptsType(TArcType type) const override;
+};
+
+class TUnRar : public TUnBase {
+public:
+    explicit TUnRar(std::string name = "UnRar1") : TUnBase(std::move(name)) {}
+protected:
+    bool AcceptsType(TArcType type) const override;
+};
+
+class TUUDecode : public TUnBase {
+public:
+    explicit TUUDecode(std::string name = "UUDecode1") : TUnBase(std::move(name)) {}
+    int VolumeStartNum = 0;
+protected:
+    bool AcceptsType(TArcType type) const override;
+};
+
+// The formats the engine reads beyond the design's list (7z, ISO 9660, cpio, deb, rpm, xar,
+// tar with bzip2/xz/zstd), i.e. the engine-only archive types.
+class TUnArchive : public TUnBase {
+public:
+    explicit TUnArchive(std::string name = "UnArchive1") : TUnBase(std::move(name)) {}
+protected:
+    bool AcceptsType(TArcType type) const override;
+};
+
+// Integrity test of every testable type: decodes each matching entry and checks its checksum,
+// raising OnBegin, then OnStatus (and OnEnd) with the verdict. Nothing is written to disk.
+using TOnStatus = std::function<void(TArcComponent& Sender, const std::string& FileName, bool Pass)>;
+
+class TZipCheck : public TUnBase {
+public:
+    explicit TZipCheck(std::string name = "ZipCheck1") : TUnBase(std::move(name)) {}
+    // Runs the test (Extract() does the same). Returns the number of entries tested.
+    int Test() { return Extract(); }
+    // Whether the engine can verify archives of this type (the design's testable set plus the
+    // engine-only types).
+    static bool CanTest(TArcType type);
+    TOnStatus OnStatus;
+protected:
+    bool AcceptsType(TArcType type) const override { return CanTest(type); }
+    bool TestOnly() const override { return true; }
+};
+
+}  // namespace norvane

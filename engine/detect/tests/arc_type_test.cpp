@@ -1,0 +1,45 @@
+// The type enumeration's names and sets, checked against the lists the window relies on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "engine/detect/arc_type.h"
+
+using namespace norvane;
+
+TEST(ArcType, DisplayNamesAreFixedWidth) {
+    EXPECT_STREQ(ArchiveTypeName(atNA), "Not avail. ");
+    EXPECT_STREQ(ArchiveTypeName(atMsGZ), "MsGZ     \t");
+    EXPECT_STREQ(ArchiveTypeName(atBhExe), "BH  SFX   ");
+    EXPECT_STREQ(ArchiveTypeName(atJarExe), "JJAR SFX  ");
+    EXPECT_STREQ(ArchiveTypeName(atZoo), "ZOO       ");
+    EXPECT_STREQ(ArchiveTypeName(atXar), "XAR       ");
+    EXPECT_STREQ(ArchiveTypeName(static_cast<TArcType>(kArcTypeCount)), "");
+    for (int t = 1; t < kArcTypeCount; ++t)
+        EXPECT_EQ(std::strlen(ArchiveTypeName(static_cast<TArcType>(t))), 10u) << t;
+}
+
+TEST(ArcType, EngineOnlyNamesDoNotLookLikeClassicFormats) {
+    // The window decides by substrings of the name what an archive is.
+    for (int t = at7z; t < kArcTypeCount; ++t) {
+        std::string name = ArchiveTypeName(static_cast<TArcType>(t));
+        for (const char* word : {"RAR", "ACE", "SFX", "CAB", "GZ", "ZIP", "BH", "LHA"})
+            EXPECT_EQ(name.find(word), std::string::npos) << name << " holds " << word;
+    }
+}
+
+TEST(ArcType, TypeSets) {
+    const std::set<int> nonArchive = {atNA, atUnsupported, atFileOpenErr, atUnknown};
+    const std::set<int> writable = {atBh, atCab, atGZip, atJar, atLha, atLzh, atTar, atZip};
+    const std::set<int> untestable = {atNA,  atUnsupported, atFileOpenErr, atUnknown, atHA,
+                                      atJarExe, atMsGZ, atPak, atPakExe, atTarGZip};
+    for (int t = 0; t <= 255; ++t) {
+        TArcType type = static_cast<TArcType>(t);
+        bool defined = t < kArcTypeCount;
+        EXPECT_EQ(IsArchiveType(type), defined && !nonArchive.count(t)) << t;
+        EXPECT_EQ(IsWritableType(type), writable.count(t) > 0) << t;
+        EXPECT_EQ(IsTestableType(type), defined && !untestable.count(t)) << t;
+    }
+}

@@ -1,0 +1,135 @@
+// The compression adapters: the chunk callback given to every CompressFile, the store copier
+// (1 MiB pieces, context 0) and the glue between the method chain and the codec libraries.
+// The chunk callback has no pointer of ours (its context belongs to the codec), so the item being
+// compressed is reached through one process-wide pointer, as the operation state is.
+#include "vqzlib/compress_item.h"
+
+#include "vqzlib/codec_binding.h"
+#include "vqzlib/container.h"
+#include "vqzlib/method_choice.h"
+#include "vqzlib/operation.h"
+
+#include <fcntl.h>
+#include <vector>
+
+namespace norvane::vqz {
+namespace {
+
+constexpr size_t kStoreCopierPiece = 1048576;
+
+struct CompressSink {
+    OutputBuffer* output = nullptr;
+    const AddProgress* progress = nullptr;
+    int64_t inputPosition = 0;
+    int64_t packedCount = 0;
+    bool outputFailed = false;
+};
+
+CompressSink* g_sink = nullptr;
+
+int32_t NORVANE_STDCALL compressChunk(intptr_t context, DLL_CALLBACK_STRUCT* c) {
+    CompressSink* s = g_sink;
+    if (!s || !c) return 0;
+    if (c->chunk && c->length > 0) {
+        if (!s->output->append(c->chunk, static_cast<size_t>(c->length))) {
+            s->outputFailed = true;
+            return 0;
+        }
+        s->packedCount += c->length;
+    }
+    s->inputPosition = c->done;
+    ProgressInfo& info = operation().info;
+    if (c->total > 0) {
+        info.valueA = roundedPercent(c->done, c->total);
+        info.valueB = roundedPercent(s->progress->finishedBytes + c->done, s->progress->totalBytes);
+    } else {
+        info.valueA = 0;
+    }
+    return raiseEvent(evProgress, context);
+}
+
+// The built-in method 0: the file's bytes as they are, through the same callback as a codec.
+int32_t NORVANE_STDCALL storeCopier(COMPRESS_PARA_STRUCT* para, ChunkCallback callback) {
+    FileHandle in = openForReading(para->sourcePath);
+    uint64_t size = 0;
+    if (!in.valid() || !fileSizeOf(in.get(), &size) || size > static_cast<uint64_t>(kMaxArchiveBytes)) return 0;
+    std::vector<uint8_t> piece(kStoreCopierPiece);
+    uint64_t done = 0;
+    while (done < size) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), size - done));
+        if (!readAt(in.get(), done, piece.data(), n)) return 0;
+        done += n;
+        DLL_CALLBACK_STRUCT c{static_cast<int32_t>(size), static_cast<int32_t>(done), static_cast<int32_t>(n), piece.data()};
+        if (callback(0, &c) == 0) return 0;
+    }
+    return 1;
+}
+
+// Bits per pixel of a bitmap: the 16-bit value at offset 28.
+bool bitmapHas24Bits(const std::string& path) {
+    FileHandle in = openForReading(path);
+    uint8_t bits[2];
+    return in.valid() && readAt(in.get(), 28, bits, 2) && get16(bits) == 24;
+}
+
+bool tiffProbeSaysImage(const std::string& path) {
+    const ProbeTiffFn probe = codecTable().probeTiff;
+    if (!probe) return false;
+    int32_t takeIt = 0;
+    probe(path.c_str(), &takeIt);
+    return takeIt == 1;
+}
+
+}  // namespace
+
+std::unique_ptr<CompressedItem> compressItem(const std::string& path, int64_t size, uint8_t level,
+                                             int32_t imageMode, const AddProgress& progress) {
+    auto item = std::make_unique<CompressedItem>(size);
+    CompressSink sink;
+    sink.output = &item->output;
+    sink.progress = &progress;
+    struct SinkScope {
+        explicit SinkScope(CompressSink* s) { g_sink = s; }
+        ~SinkScope() { g_sink = nullptr; }
+    } scope(&sink);
+
+    static const char kEmpty[] = "";
+    const auto run = [&](const Attempt& a) {
+        item->output.clear();
+        sink.inputPosition = 0;
+        sink.packedCount = 0;
+        sink.outputFailed = false;
+        const CompressFileFn fn = a.storeCopier ? storeCopier : codecTable().byMethod[a.method].compress;
+        if (!fn) return AttemptResult::Failed;
+        COMPRESS_PARA_STRUCT para{};
+        para.sourcePath = path.c_str();
+        para.option = a.option;
+        para.extra = kEmpty;
+        const int32_t result = fn(&para, compressChunk);
+        if (sink.outputFailed) return AttemptResult::Error;
+        return (result & 0xFFFF) ? AttemptResult::Succeeded : AttemptResult::Failed;
+    };
+
+    ChoiceInput in;
+    in.upperExt = upperExtension(path);
+    in.size = size;
+    in.level = level;
+    in.imageMode = imageMode;
+    in.tiffProbeSaysImage = [&] { return tiffProbeSaysImage(path); };
+    in.bitmapHas24Bits = [&] { return bitmapHas24Bits(path); };
+    const std::optional<Attempt> stored = runMethodChain(in, run);
+    if (!stored) return nullptr;
+
+    item->method = stored->method;
+    item->level = stored->headerLevel;
+    item->finalInputPosition = sink.inputPosition;
+    if (static_cast<int64_t>(item->output.size()) >= size && !stored->storeCopier) {
+        // Not smaller: keep the file's own bytes (the store copier's output already is them).
+        item->output.clear();
+        item->storeFileItself = true;
+        item->level = 0;
+    }
+    return item;
+}
+
+}  // namespace norvane::vqz

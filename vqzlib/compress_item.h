@@ -1,0 +1,33 @@
+// Compressing one file for the archive: runs the method chain with the codec libraries (or the
+// built-in store copier), collects the output through the chunk callback, raises evProgress, and
+// falls back to the file's own bytes when the compressed form is not smaller.
+#pragma once
+
+#include "vqzlib/output_buffer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace norvane::vqz {
+
+// The add operation's byte counters, read by the chunk callback for valueB.
+struct AddProgress {
+    int64_t finishedBytes = 0;  // input bytes of the items finished before the current one
+    int64_t totalBytes = 0;     // what the scan found, less failed and kept items
+};
+
+struct CompressedItem {
+    explicit CompressedItem(int64_t sourceSize) : output(sourceSize) {}
+    uint8_t method = 0;
+    uint8_t level = 0;              // header level: 0 when the stored bytes are the file's own
+    bool storeFileItself = false;   // stored bytes = the source file, read again when writing
+    OutputBuffer output;            // the stored bytes otherwise
+    int64_t finalInputPosition = 0; // the last `done` the successful codec reported
+};
+
+// Null when no method could store the file.
+std::unique_ptr<CompressedItem> compressItem(const std::string& path, int64_t size, uint8_t level,
+                                             int32_t imageMode, const AddProgress& progress);
+
+}  // namespace norvane::vqz

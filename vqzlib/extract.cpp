@@ -1,0 +1,186 @@
+// VqzExtractFiles: writes the selected entries beneath the destination folder and nowhere else.
+// Every stored name - and every name the caller writes back during evOverwriteQuery - goes through
+// confineEntryName (separators '\' and '/', no root, no drive, no "..", GBK decoded when not
+// UTF-8) and then through SafeDestination, which creates folders and files one component at a
+// time without following links. Read-only folders get their mode at the end, so that entries
+// below them can still be written.
+#include "vqzlib/operations.h"
+
+#include "common/dos_time.h"
+#include "common/file_attributes.h"
+#include "common/safe_path.h"
+#include "common/temp_file.h"
+#include "vqzlib/archive_walk.h"
+#include "vqzlib/decode_entry.h"
+#include "vqzlib/operation.h"
+#include "vqzlib/selection.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace norvane::vqz {
+namespace {
+
+// The stored name up to a NUL, as a record field would show it.
+std::string_view visibleName(const std::string& stored) { return std::string_view(stored.c_str()); }
+
+std::string_view lastComponent(std::string_view name) {
+    const size_t at = name.find_last_of("\\/");
+    return at == std::string_view::npos ? name : name.substr(at + 1);
+}
+
+FileFacts factsOfEntry(const WalkEntry& e) {
+    FileFacts f{};
+    f.size = static_cast<int32_t>(e.file.originalSize);
+    f.attributes = e.attributes;
+    f.dateTime = e.file.dateTime;
+    std::memcpy(f.name, e.name.data(), std::min(e.name.size(), sizeof f.name - 1));
+    return f;
+}
+
+FileFacts factsOfDiskFile(const struct ::stat& st, const std::string& fullPath) {
+    FileFacts f{};
+    f.size = st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+    const size_t slash = fullPath.rfind('/');
+    f.attributes = windowsAttributes(st, slash == std::string::npos ? fullPath : fullPath.substr(slash + 1));
+    f.dateTime = dosDateTimeFromUnix(st.st_mtime);
+    std::memcpy(f.name, fullPath.data(), std::min(fullPath.size(), sizeof f.name - 1));
+    return f;
+}
+
+class Extraction {
+public:
+    Extraction(const ExtractOptions& options, std::string destination)
+        : options_(options), destinationPath_(std::move(destination)) {
+        const std::string_view work = fieldText(options.workFolder);
+        workFolder_ = work.empty() ? systemTempFolder() : std::string(work);
+    }
+
+    ~Extraction() {
+        for (const auto& [rel, attributes] : readOnlyFolders_)
+            destination().setMode(rel, modeForAttributes(attributes, true));
+    }
+
+    // False when the caller answered 0 to a query: the extraction stops.
+    bool extract(int archiveFd, const WalkEntry& e, ExtractProgress& progress) {
+        if (!e.isFile()) {
+            extractFolder(e);
+            return true;
+        }
+        const bool goOn = extractFile(archiveFd, e, progress);
+        progress.passedBefore += e.file.packedSize;
+        return goOn;
+    }
+
+private:
+    SafeDestination& destination() {
+        if (!destination_) destination_ = std::make_unique<SafeDestination>(destinationPath_);
+        return *destination_;
+    }
+
+    void extractFolder(const WalkEntry& e) {
+        const std::string rel = confineEntryName(visibleName(e.name));
+        if (rel.empty() || !destination().makeFolders(rel)) return;
+        if (e.attributes & kAttrReadOnly) readOnlyFolders_.emplace_back(rel, e.attributes);
+    }
+
+    bool extractFile(int archiveFd, const WalkEntry& e, const ExtractProgress& progress) {
+        const std::string_view stored = visibleName(e.name);
+        std::string target = confineEntryName(options_.flatten ? lastComponent(stored) : stored);
+        if (target.empty()) return true;
+        if (options_.overwriteMode == 1) overwriteAll_ = true;
+
+        struct ::stat existing {};
+        if (destination().stat(target, &existing) && !S_ISDIR(existing.st_mode) && !overwriteAll_) {
+            if (skipAll_ || options_.overwriteMode == 0) return true;
+            switch (askOverwrite(e, target, existing)) {
+            case rcStop: return false;
+            case rcNoToAll: skipAll_ = true; return true;
+            case rcYes: break;
+            case rcYesToAll: overwriteAll_ = true; break;
+            default: return true;  // rcNo, and any other reply, keeps the file on disk
+            }
+            target = confineEntryName(fieldText(operation().info.name));
+            if (target.empty()) return true;
+        }
+        writeFile(archiveFd, e, target, progress);
+        return true;
+    }
+
+    int32_t askOverwrite(const WalkEntry& e, const std::string& target, const struct ::stat& existing) {
+        ProgressInfo& info = operation().info;
+        FileFacts entryFacts = factsOfEntry(e);
+        FileFacts diskFacts = factsOfDiskFile(existing, destination().fullPath(target));
+        setField(info.name, target);
+        info.valueA = reinterpret_cast<intptr_t>(&entryFacts);
+        info.valueB = reinterpret_cast<intptr_t>(&diskFacts);
+        const int32_t reply = raiseEvent(evOverwriteQuery);
+        info.valueA = 0;
+        info.valueB = 0;
+        return reply;
+    }
+
+    // An error abandons this entry only; the extraction goes on with the next.
+    void writeFile(int archiveFd, const WalkEntry& e, const std::string& target, const ExtractProgress& progress) {
+        const size_t slash = target.rfind('/');
+        if (slash != std::string::npos && !destination().makeFolders(target.substr(0, slash))) return;
+        FileHandle out(destination().createFile(target, true));
+        if (!out.valid()) return;
+        ProgressInfo& info = operation().info;
+        setField(info.name, visibleName(e.name));
+        setField(info.name2, destination().fullPath(target));
+        raiseEvent(evExtractStart);
+        decodeEntry(archiveFd, e, out.get(), workFolder_, progress);
+        out.reset();
+        destination().setTime(target, unixFromDosDateTime(e.file.dateTime));
+        destination().setMode(target, modeForAttributes(e.attributes, false));
+        info.originalSize = static_cast<int32_t>(e.file.originalSize);
+        raiseEvent(evExtractDone);
+    }
+
+    const ExtractOptions& options_;
+    std::string destinationPath_;
+    std::string workFolder_;
+    std::unique_ptr<SafeDestination> destination_;  // opened (and created) on first use
+    std::vector<std::pair<std::string, uint32_t>> readOnlyFolders_;
+    bool skipAll_ = false;
+    bool overwriteAll_ = false;
+};
+
+}  // namespace
+
+int32_t extractFiles(const char* archive, const FileList* patterns, const ExtractOptions* options) {
+    ArchiveIndex index;
+    FileHandle file;
+    if (!archive || openAndWalk(archive, &file, &index) != WalkStatus::Ok) return 3;
+    if (!options) return 0;
+
+    // One trailing blank is removed; an empty destination is the current folder.
+    std::string destination(fieldText(options->destFolder));
+    if (!destination.empty() && destination.back() == ' ') destination.pop_back();
+    std::string bare = destination;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    struct ::stat st {};
+    if (!bare.empty() && ::stat(bare.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return 4;
+    if (destination.empty()) destination.assign(1, '.');
+
+    std::vector<const WalkEntry*> selected;
+    ExtractProgress progress;
+    for (const WalkEntry& e : index.entries) {
+        if (!matchesSelection(visibleName(e.name), patterns)) continue;
+        selected.push_back(&e);
+        if (e.isFile()) progress.selectedTotal += e.file.packedSize;
+    }
+
+    Extraction extraction(*options, destination);
+    for (const WalkEntry* e : selected)
+        if (!extraction.extract(file.get(), *e, progress)) break;
+    return 0;
+}
+
+}  // namespace norvane::vqz

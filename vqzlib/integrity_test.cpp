@@ -1,0 +1,162 @@
+// VqzTestFiles: checks every header and comment block and the CRC-32 of every file's stored bytes,
+// without decoding. Entry failures (codes 4-8) are recorded and the walk goes on; a bad magic, main
+// header or archive comment block ends it at once, and so does a read past the end (9).
+#include "vqzlib/operations.h"
+
+#include "common/crc.h"
+#include "vqzlib/block_reader.h"
+#include "vqzlib/container.h"
+#include "vqzlib/io.h"
+#include "vqzlib/operation.h"
+
+#include <string>
+#include <vector>
+
+namespace norvane::vqz {
+namespace {
+
+constexpr size_t kCrcPiece = 10240;
+
+enum : int32_t {
+    kTestOk = 0,
+    kBadMagic = 1,
+    kBadMainHeader = 2,
+    kBadArchiveComment = 3,
+    kBadFileHeader = 4,
+    kBadFileComment = 5,
+    kBadData = 6,
+    kBadFolderHeader = 7,
+    kBadFolderComment = 8,
+    kUnreadable = 9,
+};
+
+struct PastTheEnd {};  // a read ran past the end of the archive
+
+class IntegrityWalk {
+public:
+    IntegrityWalk(int fd, uint64_t size) : in_(fd, size), fd_(fd), size_(size) {}
+
+    int32_t run() {
+        uint8_t main[kMainHeaderSize];
+        read(main, sizeof main);
+        if (!hasMagic(main)) return kBadMagic;
+        if (!blockCheckMatches(main, sizeof main)) return kBadMainHeader;
+        if (mainFlags(main) & kFlagComment) {
+            bool good = true;
+            readComment(&good);
+            if (!good) return kBadArchiveComment;
+        }
+        for (;;) {
+            uint8_t type = 0;
+            if (!in_.peek(2, &type)) throw PastTheEnd{};
+            if (type == kTypeFile)
+                testFile();
+            else if (type == kTypeFolder)
+                testFolder();
+            else
+                return recorded_;
+        }
+    }
+
+private:
+    void read(void* out, size_t n) {
+        if (!in_.read(out, n)) throw PastTheEnd{};
+    }
+
+    // Reads a comment block, skips its text and accounts for both.
+    void readComment(bool* good) {
+        uint8_t block[kCommentBlockSize];
+        read(block, sizeof block);
+        *good = blockCheckMatches(block, sizeof block);
+        const uint16_t text = commentTextLength(block);
+        accounted_ += kCommentBlockSize + text;
+        if (!in_.skip(text)) throw PastTheEnd{};
+    }
+
+    std::string readName(uint16_t length) {
+        std::string name(length, '\0');
+        read(name.data(), length);
+        return name;
+    }
+
+    void testFile() {
+        uint8_t h[kFileHeaderSize];
+        read(h, sizeof h);
+        const FileHeaderFields f = parseFileHeader(h);
+        const std::string name = readName(f.nameLength);
+        bool failed = false;
+        if (name.size() > kMaxNameBytes || !blockCheckMatches(h, sizeof h, name)) failed = record(kBadFileHeader);
+        if (f.flags & kFlagComment) {
+            bool good = true;
+            readComment(&good);
+            if (!good) failed = record(kBadFileComment);
+        }
+        if (f.packedSize > 0 && crcOfNext(f.packedSize) != f.crc) failed = record(kBadData);
+        accounted_ += kFileHeaderSize + f.packedSize;
+        report(name, failed);
+    }
+
+    void testFolder() {
+        uint8_t h[kFolderHeaderSize];
+        read(h, sizeof h);
+        const FolderHeaderFields f = parseFolderHeader(h);
+        const std::string name = readName(f.nameLength);
+        bool failed = false;
+        if (name.size() > kMaxNameBytes || !blockCheckMatches(h, sizeof h, name)) failed = record(kBadFolderHeader);
+        if (f.flags & kFlagComment) {
+            bool good = true;
+            readComment(&good);
+            if (!good) failed = record(kBadFolderComment);
+        }
+        report(name, failed);
+    }
+
+    uint32_t crcOfNext(uint32_t length) {
+        const uint64_t start = in_.position();
+        if (!in_.skip(length)) throw PastTheEnd{};
+        Crc32 crc;
+        for (uint64_t done = 0; done < length;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(kCrcPiece, length - done));
+            if (!readAt(fd_, start + done, piece_, n)) throw PastTheEnd{};
+            crc.update(piece_, n);
+            done += n;
+        }
+        return crc.value();
+    }
+
+    bool record(int32_t code) {
+        recorded_ = code;
+        return true;
+    }
+
+    void report(const std::string& name, bool failed) {
+        ProgressInfo& info = operation().info;
+        setField(info.name, std::string_view(name.c_str()));
+        info.valueA = failed ? 1 : 0;
+        info.valueB = roundedPercent(static_cast<int64_t>(accounted_), static_cast<int64_t>(size_));
+        raiseEvent(evTestItem);
+    }
+
+    BlockReader in_;
+    int fd_;
+    uint64_t size_;
+    uint64_t accounted_ = kMainHeaderSize;
+    int32_t recorded_ = kTestOk;
+    uint8_t piece_[kCrcPiece];
+};
+
+}  // namespace
+
+int32_t testArchive(const char* archive) {
+    if (!archive) return kUnreadable;
+    FileHandle file = openForReading(archive);
+    uint64_t size = 0;
+    if (!file.valid() || !fileSizeOf(file.get(), &size)) return kUnreadable;
+    try {
+        return IntegrityWalk(file.get(), size).run();
+    } catch (const PastTheEnd&) {
+        return kUnreadable;
+    }
+}
+
+}  // namespace norvane::vqz
