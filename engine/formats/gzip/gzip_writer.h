@@ -1,0 +1,23 @@
+// Writing one file as a gzip file (RFC 1952): the header names the file (FNAME) and carries its
+// modification time, the data is deflated at the writer's strength (stored blocks for cmStore,
+// the only way gzip can store), the trailer holds CRC-32 and size. The file is written beside the
+// target and takes its name when complete, so an existing target survives a failure.
+#pragma once
+
+#include <string>
+
+#include "engine/components/enums.h"
+#include "engine/writing/update_job.h"
+
+namespace norvane::engine::gzip {
+
+struct GzipWriteSettings {
+    bool storeOnly = false;
+    TDeflateType deflateType = dtDeflateN;
+};
+
+bool writeGzipFile(const SourceItem& source, const std::string& target, const std::string& tempDir,
+                   const GzipWriteSettings& settings, DataProgress& progress,
+                   WriteFailure* failure);
+
+}  // namespace norvane::engine::gzip

@@ -1,0 +1,364 @@
+// Writing ZIP entries: local header first with placeholders, then the data streamed through
+// deflate and the cipher, then the header patched with the real checksum and sizes.
+#include "engine/formats/zip/zip_writer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/crc.h"
+#include "common/dos_time.h"
+#include "common/file_attributes.h"
+#include "common/text_encoding.h"
+#include "engine/crypto/winzip_aes.h"
+#include "engine/crypto/zip_traditional_cipher.h"
+#include "engine/writing/byte_order.h"
+#include "engine/writing/deflate_stream.h"
+
+namespace norvane::engine::zip {
+namespace {
+
+constexpr size_t kChunk = 256 * 1024;
+// Sources at least this large get zip64 sizes in their local header up front: deflate may grow
+// incompressible data slightly, and the header is written before the data.
+constexpr uint64_t kZip64ReserveFrom = 0xFF000000u;
+
+uint16_t deflateFlags(TDeflateType type) {
+    switch (type) {
+        case dtDeflateS: return 0x6;
+        case dtDeflateF: return 0x4;
+        case dtDeflateX: return 0x2;
+        case dtDeflateN: break;
+    }
+    return 0;
+}
+
+std::string timestampExtra(time_t mtime) {
+    if (mtime < 0 || mtime > 0x7FFFFFFF) return {};
+    std::string data(1, '\x01');  // modification time present
+    appendLe32(data, static_cast<uint32_t>(mtime));
+    return extraField(kExtraTimestamp, data);
+}
+
+std::string aesExtra(uint16_t actualMethod) {
+    std::string data;
+    appendLe16(data, 2);  // AE-2: no CRC stored
+    data += "AE";
+    data.push_back(static_cast<char>(WinZipAesEncryptor::kStrength256));
+    appendLe16(data, actualMethod);
+    return extraField(kExtraAes, data);
+}
+
+std::string baseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool readAt(int fd, void* buf, size_t size, uint64_t offset, size_t* got) {
+    while (true) {
+        const ssize_t n = ::pread(fd, buf, size, static_cast<off_t>(offset));
+        if (n >= 0) {
+            *got = static_cast<size_t>(n);
+            return true;
+        }
+        if (errno != EINTR) return false;
+    }
+}
+
+// The CRC of a whole file, which the traditional cipher's header needs before the data.
+bool crcOfFile(int fd, uint32_t* crc) {
+    std::vector<uint8_t> buf(kChunk);
+    Crc32 c;
+    uint64_t offset = 0;
+    size_t got = 0;
+    while (readAt(fd, buf.data(), buf.size(), offset, &got) && got > 0) {
+        c.update(buf.data(), got);
+        offset += got;
+    }
+    if (got != 0) return false;
+    *crc = c.value();
+    return true;
+}
+
+}  // namespace
+
+int deflateLevel(TDeflateType type) {
+    switch (type) {
+        case dtDeflateS: return 1;
+        case dtDeflateF: return 3;
+        case dtDeflateX: return 9;
+        case dtDeflateN: break;
+    }
+    return 6;
+}
+
+struct ZipFormatWriter::EntryWrite {
+    const SourceItem* item = nullptr;
+    int fd = -1;
+    CentralRecord record;  // name, times and attributes filled before writing
+    bool deflate = false;
+    bool encrypt = false;
+    bool reserveZip64 = false;
+    uint32_t knownCrc = 0;  // traditional encryption: computed in a first pass
+};
+
+ZipFormatWriter::ZipFormatWriter(const ZipWriteSettings& settings) : settings_(settings) {}
+ZipFormatWriter::~ZipFormatWriter() = default;
+
+bool ZipFormatWriter::readDirectory(int fd, uint64_t size, std::vector<ExistingEntry>* entries,
+                                    WriteFailure* failure) {
+    oldFd_ = fd;
+    if (!readStoredArchive(fd, size, &old_, failure)) return false;
+    for (const StoredEntry& e : old_.entries) {
+        const CentralRecord& r = e.central;
+        ExistingEntry x;
+        x.name = shownName(r);
+        x.isFolder = (!r.name.empty() && (r.name.back() == '/' || r.name.back() == '\\')) ||
+                     ((r.versionMadeBy >> 8) == 0 && (r.externalAttributes & kAttrDirectory));
+        std::string ut;
+        if (findExtraField(r.extra, kExtraTimestamp, &ut) && ut.size() >= 5 && (ut[0] & 1))
+            x.mtime = static_cast<time_t>(loadLe32(reinterpret_cast<const uint8_t*>(ut.data()) + 1));
+        else
+            x.mtime = unixFromDosDateTime(r.dosDateTime);
+        x.size = r.uncompressedSize;
+        x.rawSize = e.rawSize;
+        x.attributes = r.externalAttributes & 0xFF;
+        entries->push_back(std::move(x));
+    }
+    return true;
+}
+
+bool ZipFormatWriter::start(OutputFile& out, WriteFailure* failure) {
+    if (old_.prefixSize > 0 && !out.copyFrom(oldFd_, 0, old_.prefixSize)) {
+        failure->set(out.failure().code, out.failure().fileName);
+        return false;
+    }
+    return true;
+}
+
+bool ZipFormatWriter::copyEntry(size_t index, OutputFile& out, WriteFailure* failure) {
+    const StoredEntry& e = old_.entries.at(index);
+    CentralRecord r = e.central;
+    r.localHeaderOffset = out.position();
+    if (!out.copyFrom(oldFd_, e.central.localHeaderOffset, e.rawSize)) {
+        failure->set(out.failure().code, out.failure().fileName);
+        return false;
+    }
+    central_.push_back(std::move(r));
+    return true;
+}
+
+bool ZipFormatWriter::storesByExtension(const std::string& name) const {
+    const std::string base = baseName(name);
+    const size_t dot = base.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = base.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (std::string want : settings_.storeExtensions) {
+        for (char& c : want) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!want.empty() && want[0] != '.') want.insert(want.begin(), '.');
+        if (want == ext) return true;
+    }
+    return false;
+}
+
+bool ZipFormatWriter::addEntry(const SourceItem& item, const std::string& storedName,
+                               OutputFile& out, DataProgress& progress, WriteFailure* failure) {
+    EntryWrite entry;
+    entry.item = &item;
+    CentralRecord& r = entry.record;
+    r.name = storedName;
+    r.dosDateTime = dosDateTimeFromUnix(item.st.st_mtime);
+    r.externalAttributes = (static_cast<uint32_t>(item.st.st_mode) << 16) |
+                           windowsAttributes(item.st, baseName(item.diskPath));
+    r.extra = timestampExtra(item.st.st_mtime);
+    if (isValidUtf8(storedName)) r.flags |= kFlagUtf8;
+
+    if (item.isFolder()) {
+        if (r.name.back() != '/') r.name += '/';
+        r.localHeaderOffset = out.position();
+        return writeEntry(entry, out, progress, failure);
+    }
+
+    entry.fd = ::open(item.diskPath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (entry.fd < 0 || ::fstat(entry.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (entry.fd >= 0) ::close(entry.fd);
+        failure->set(errOpeningFile, item.diskPath);
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{entry.fd};
+
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    entry.encrypt = !settings_.password.empty();
+    entry.deflate = !settings_.storeOnly && size > 0 && !storesByExtension(storedName);
+    entry.reserveZip64 = size >= kZip64ReserveFrom;
+    if (entry.encrypt && settings_.encryption == Encryption::Traditional &&
+        !crcOfFile(entry.fd, &entry.knownCrc)) {
+        failure->set(errReadingFile, item.diskPath);
+        return false;
+    }
+    r.localHeaderOffset = out.position();
+    if (!writeEntry(entry, out, progress, failure)) return false;
+    return true;
+}
+
+bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgress& progress,
+                                 WriteFailure* failure) {
+    CentralRecord& r = entry.record;
+    const bool aes = entry.encrypt && settings_.encryption == Encryption::Aes256;
+    const uint16_t dataMethod = entry.deflate ? kMethodDeflate : kMethodStore;
+    r.method = aes ? kMethodAes : dataMethod;
+    r.flags = static_cast<uint16_t>((r.flags & kFlagUtf8) | (entry.encrypt ? kFlagEncrypted : 0) |
+                                    (entry.deflate ? deflateFlags(settings_.deflateType) : 0));
+    r.versionNeeded = aes ? kVersionAes : entry.reserveZip64 ? kVersionZip64 : kVersionDefault;
+    const std::string centralExtra = timestampExtra(entry.item->st.st_mtime) +
+                                     (aes ? aesExtra(dataMethod) : std::string());
+    std::string localExtra = centralExtra;
+    if (entry.reserveZip64) localExtra = extraField(kExtraZip64, std::string(16, '\0')) + localExtra;
+
+    auto failWrite = [&]() {
+        if (out.failed())
+            failure->set(out.failure().code, out.failure().fileName);
+        else
+            failure->set(errUnknown, entry.item->diskPath, "encryption");
+        return false;
+    };
+    std::string header;
+    appendLe32(header, kLocalHeaderSignature);
+    appendLe16(header, r.versionNeeded);
+    appendLe16(header, r.flags);
+    appendLe16(header, r.method);
+    appendLe32(header, r.dosDateTime);
+    appendLe32(header, 0);  // CRC and sizes follow the data
+    appendLe32(header, entry.reserveZip64 ? kMax32 : 0);
+    appendLe32(header, entry.reserveZip64 ? kMax32 : 0);
+    appendLe16(header, static_cast<uint16_t>(r.name.size()));
+    appendLe16(header, static_cast<uint16_t>(localExtra.size()));
+    if (!out.write(header) || !out.write(r.name) || !out.write(localExtra)) return failWrite();
+    const uint64_t dataStart = out.position();
+
+    WinZipAesEncryptor aesCipher;
+    std::unique_ptr<TraditionalZipCipher> pkCipher;
+    size_t overhead = 0;
+    if (aes) {
+        if (!aesCipher.start(settings_.password)) {
+            failure->set(errUnknown, entry.item->diskPath, "encryption");
+            return false;
+        }
+        if (!out.write(aesCipher.preamble(), WinZipAesEncryptor::kPreambleSize)) return failWrite();
+        overhead = WinZipAesEncryptor::kOverhead;
+    } else if (entry.encrypt) {
+        pkCipher = std::make_unique<TraditionalZipCipher>(settings_.password);
+        uint8_t head[TraditionalZipCipher::kHeaderSize];
+        if (!pkCipher->makeHeader(entry.knownCrc, head)) {
+            failure->set(errUnknown, entry.item->diskPath, "encryption");
+            return false;
+        }
+        if (!out.write(head, sizeof head)) return failWrite();
+        overhead = TraditionalZipCipher::kHeaderSize;
+    }
+    auto emit = [&](uint8_t* data, size_t size) {
+        if (aes && !aesCipher.encrypt(data, size)) return false;
+        if (pkCipher) pkCipher->encrypt(data, size);
+        return out.write(data, size);
+    };
+
+    Crc32 crc;
+    uint64_t consumed = 0;
+    if (entry.fd >= 0) {
+        std::vector<uint8_t> in(kChunk);
+        DeflateStream deflater;
+        if (entry.deflate && !deflater.start(deflateLevel(settings_.deflateType), emit)) {
+            failure->set(errOutOfMemory, entry.item->diskPath);
+            return false;
+        }
+        while (true) {
+            size_t got = 0;
+            if (!readAt(entry.fd, in.data(), in.size(), consumed, &got)) {
+                failure->set(errReadingFile, entry.item->diskPath);
+                return false;
+            }
+            if (got == 0) break;
+            crc.update(in.data(), got);
+            consumed += got;
+            if (!progress.advance(got)) {
+                failure->set(errUserCanceled, entry.item->diskPath);
+                return false;
+            }
+            const bool ok = entry.deflate ? deflater.write(in.data(), got) : emit(in.data(), got);
+            if (!ok) return failWrite();
+        }
+        if (entry.deflate && !deflater.finish()) return failWrite();
+    }
+    if (aes) {
+        uint8_t code[WinZipAesEncryptor::kAuthCodeSize];
+        if (!aesCipher.finish(code)) {
+            failure->set(errUnknown, entry.item->diskPath, "encryption");
+            return false;
+        }
+        if (!out.write(code, sizeof code)) return failWrite();
+    }
+    const uint64_t stored = out.position() - dataStart;
+
+    // Deflate that did not shrink the file: store it instead (the reader's work is less too).
+    // The second pass reads the file again without counting it twice.
+    if (entry.deflate && stored - overhead > consumed) {
+        if (!out.truncate(r.localHeaderOffset)) return failWrite();
+        entry.deflate = false;
+        struct Recount : DataProgress {
+            DataProgress& counted;
+            explicit Recount(DataProgress& p) : counted(p) {}
+            bool advance(uint64_t) override { return counted.advance(0); }
+        } recount(progress);
+        return writeEntry(entry, out, recount, failure);
+    }
+    if (entry.encrypt && !aes && crc.value() != entry.knownCrc) {
+        failure->set(errReadingFile, entry.item->diskPath, "changed while being read");
+        return false;
+    }
+    if (!entry.reserveZip64 && (stored >= kMax32 || consumed >= kMax32)) {
+        failure->set(errFileSizeDifferent, entry.item->diskPath);
+        return false;
+    }
+
+    r.crc = aes ? 0 : crc.value();
+    r.compressedSize = stored;
+    r.uncompressedSize = consumed;
+    uint8_t fields[12];
+    storeLe32(fields, r.crc);
+    storeLe32(fields + 4, entry.reserveZip64 ? kMax32 : static_cast<uint32_t>(stored));
+    storeLe32(fields + 8, entry.reserveZip64 ? kMax32 : static_cast<uint32_t>(consumed));
+    if (!out.patch(r.localHeaderOffset + 14, fields, sizeof fields)) return failWrite();
+    if (entry.reserveZip64) {
+        uint8_t sizes[16];
+        storeLe64(sizes, consumed);
+        storeLe64(sizes + 8, stored);
+        if (!out.patch(r.localHeaderOffset + kLocalHeaderSize + r.name.size() + 4, sizes,
+                       sizeof sizes))
+            return failWrite();
+    }
+    r.extra = centralExtra;
+    central_.push_back(r);
+    return true;
+}
+
+bool ZipFormatWriter::finish(OutputFile& out, WriteFailure* failure) {
+    const uint64_t directoryOffset = out.position();
+    for (const CentralRecord& r : central_)
+        if (!out.write(serializeCentral(r))) break;
+    const uint64_t directorySize = out.position() - directoryOffset;
+    if (!out.write(serializeEnd(central_.size(), directoryOffset, directorySize, old_.comment)) ||
+        out.failed()) {
+        failure->set(out.failure().code, out.failure().fileName);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace norvane::engine::zip
