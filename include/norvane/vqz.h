@@ -195,10 +195,11 @@ VQZ_API void NORVANE_STDCALL VqzDoneArcFileList(ArcFileList *list);
 VQZ_API int32_t NORVANE_STDCALL VqzListAllFiles(const char *archive, ArcFileList *list,
                                                 ArcInfo *info, int32_t ignored);
 
-/* Adds files, folders and folder-plus-mask items ("/src/*.cpp"); creates the archive (and its
- * folder chain) when missing. Path modes: 1 bare names, 2 relative to the item's folder, 3 the
- * full path without its leading '/'. Folders are scanned in byte order of their names; a link to
- * a file stores that file, a link to a folder is stored as a folder and not descended into.
+/* Adds files, folders and folder-plus-mask items (a folder path ending in a mask such as *.cpp);
+ * creates the archive (and its folder chain) when missing. Path modes: 1 bare names, 2 relative
+ * to the item's folder, 3 the full path without its leading '/'. Folders are scanned in byte
+ * order of their names; a link to a file stores that file, a link to a folder is stored as a
+ * folder and not descended into.
  * 0 written; 1 archive is null; 2 the item list is empty; 3 listing the existing archive failed;
  * -1 cancelled or writing failed (the archive is unchanged). */
 VQZ_API int32_t NORVANE_STDCALL VqzAddFiles(const char *archive, FileList *items,
