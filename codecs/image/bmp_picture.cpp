@@ -151,7 +151,7 @@ bool compressBmp(const std::vector<uint8_t>& file, int option, std::vector<uint8
     out.block(std::vector<uint8_t>(file.begin(), file.begin() + l.pixelOffset));
     out.block(std::vector<uint8_t>(pixels + l.pixelBytes(), file.data() + file.size()));
     out.block(slack);
-    return writeRaster(r, option, l.bitsPerPixel <= 8, out);
+    return writeRaster(r, choiceForOption(option, l.bitsPerPixel <= 8), option, out);
 }
 
 bool decompressBmp(const uint8_t* data, size_t size, std::vector<uint8_t>* file) {

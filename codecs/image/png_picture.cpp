@@ -215,10 +215,30 @@ bool compressPng(const std::vector<uint8_t>& file, int option, std::vector<uint8
     std::vector<png_bytep> rows = rowPointers(r.samples, r.height);
     if (!readPixels(file, h, rows.data())) return false;
 
-    ByteWriter out(stored);
-    out.block(scan.skeleton);
-    out.u32(uint32_t(scan.idatAt));
-    return writeRaster(r, option, needsExactPixels(h), out);
+    // The host takes the original size as the most a restored file may hold, so a coding whose
+    // restored PNG would be longer (the new pixels deflating worse than the old) is not kept.
+    // Next comes the standard visually lossless coding (option 3), whose smoother result deflates
+    // better than that of a finer distance or a lower effort; then exact pixels; then the
+    // picture is refused.
+    std::vector<JxlChoice> choices;
+    if (!needsExactPixels(h)) {
+        choices.push_back(choiceForOption(option, false));
+        if (option < 3) choices.push_back(choiceForOption(3, false));
+    }
+    choices.push_back(choiceForOption(option, true));
+    for (const JxlChoice& choice : choices) {
+        std::vector<uint8_t> record, restored;
+        ByteWriter out(&record);
+        out.block(scan.skeleton);
+        out.u32(uint32_t(scan.idatAt));
+        if (!writeRaster(r, choice, option, out)) return false;
+        if (decompressPng(record.data(), record.size(), &restored) &&
+            restored.size() <= file.size()) {
+            stored->insert(stored->end(), record.begin(), record.end());
+            return true;
+        }
+    }
+    return false;
 }
 
 bool decompressPng(const uint8_t* data, size_t size, std::vector<uint8_t>* file) {

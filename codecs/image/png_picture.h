@@ -3,7 +3,8 @@
 // low-depth grey pictures, and pictures with a transparent key colour, are kept exactly, since a
 // nearby value would be another colour or change what is transparent. Every chunk but the image
 // data is kept as it was, so the restored PNG has the same size, colour type, depth, palette and
-// metadata. 16-bit and animated PNGs are refused.
+// metadata. The restored file is never longer than the original (checked when compressing), as
+// the host bounds decoded output by the original size. 16-bit and animated PNGs are refused.
 #pragma once
 
 

@@ -12,7 +12,7 @@ enum ExtraMode : uint8_t { kNoExtra = 0, kConstantExtra = 1, kCodedExtra = 2 };
 
 }  // namespace
 
-bool writeRaster(const Raster& r, int option, bool exactColour, ByteWriter& out) {
+bool writeRaster(const Raster& r, const JxlChoice& colourChoice, int option, ByteWriter& out) {
     if ((r.colourChannels != 1 && r.colourChannels != 3) || !dimensionsAllowed(r.width, r.height) ||
         r.samples.size() != r.sampleCount())
         return false;
@@ -31,8 +31,8 @@ bool writeRaster(const Raster& r, int option, bool exactColour, ByteWriter& out)
     }
 
     Bytes colourStream;
-    if (!encodePlanes(colourSamples->data(), r.width, r.height, r.colourChannels,
-                      choiceForOption(option, exactColour), &colourStream))
+    if (!encodePlanes(colourSamples->data(), r.width, r.height, r.colourChannels, colourChoice,
+                      &colourStream))
         return false;
     uint8_t mode = kNoExtra, constant = 0;
     Bytes extraStream;

@@ -25,9 +25,9 @@ struct Raster {
 
 // Record: u32 width | u32 height | u8 colour channels | u8 extra (0 none, 1 constant, 2 coded)
 //         | u8 constant | block colour stream | [block extra stream when coded]
-// The colour channels are coded exactly when exactColour is set, else visually lossless; the
-// option (1..4) picks distance and effort as coding_options.h says.
-bool writeRaster(const Raster& raster, int option, bool exactColour, ByteWriter& out);
+// The colour channels are coded as colourChoice says; the extra channel exactly, with the
+// lossless effort of the option (1..4, see coding_options.h).
+bool writeRaster(const Raster& raster, const JxlChoice& colourChoice, int option, ByteWriter& out);
 
 // Reads the record; false on any inconsistency or when dimensions exceed the codec's limits.
 bool readRaster(ByteReader& in, Raster* raster);

@@ -238,7 +238,7 @@ bool compressTiff(const std::vector<uint8_t>& file, int option, std::vector<uint
         out.u32(uint32_t(s.length));
     }
     out.block(skeleton);
-    return writeRaster(r, option, true, out);
+    return writeRaster(r, choiceForOption(option, true), option, out);
 }
 
 bool decompressTiff(const uint8_t* data, size_t size, std::vector<uint8_t>* file) {

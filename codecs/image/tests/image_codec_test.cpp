@@ -46,8 +46,10 @@ protected:
         return std::system(("convert " + args + " 2>/dev/null").c_str()) == 0;
     }
     // base.png converted with these options into name (ImageMagick output format prefix included).
+    // (An empty format names a file made beforehand.)
     std::string make(const std::string& name, const std::string& options, const std::string& format) {
         const std::string out = path(name);
+        if (format.empty()) return out;
         EXPECT_TRUE(magick("'" + path("base.png") + "' " + options + " " + format + ":'" + out + "'"))
             << name;
         return out;
@@ -297,13 +299,20 @@ TEST_F(ImageCodec, PngsKeepTheirLayoutAndChunks) {
         {"palette4.png", "-colors 12 -define png:bit-depth=4 -define png:color-type=3", "PNG", true},
         {"grey2.png", "-colorspace Gray -define png:bit-depth=2 -define png:color-type=0", "PNG", true},
         {"mono.png", "-monochrome", "PNG", true},
+        {"drawing.png", "", "", true},
     };
+    // Sharp-edged drawing: approximated pixels would deflate worse than the original ones, so
+    // the codec keeps them exact rather than restore a longer file.
+    ASSERT_TRUE(magick("-size 320x120 xc:white -fill black -draw 'line 10,10 300,100' "
+                       "-draw 'circle 60,60 80,80' -fill red -draw 'rectangle 200,70 300,110' "
+                       "PNG24:'" + path("drawing.png") + "'"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = make(c.name, c.options, c.format);
         const Bytes original = readFile(file);
         const Bytes restored = readFile(roundTrip(file, std::string("re-") + c.name));
         ASSERT_GT(restored.size(), 33u);
+        EXPECT_LE(restored.size(), original.size());
         // IHDR: same size, depth and colour type; interlacing off.
         EXPECT_TRUE(std::equal(original.begin(), original.begin() + 26, restored.begin()));
         EXPECT_EQ(restored[28], 0);
