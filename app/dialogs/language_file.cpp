@@ -1,10 +1,14 @@
-// Language files are small (a few hundred lines) and read on every lookup, so the whole file is
-// read at once and scanned line by line; nothing is kept between calls, which lets an edited file
-// take effect at once.
+// A language file is parsed once into a table and kept while the file's size and modification
+// time stay the same, so an edited file still takes effect at the next lookup while repeated
+// lookups (list cells, status texts) cost a hash probe instead of a parse of the whole file.
 #include "dialogs/language_file.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QStringView>
+#include <optional>
+#include <sys/stat.h>
 
 namespace norvane {
 
@@ -19,35 +23,71 @@ QStringView StripQuotes(QStringView value) {
     return value;
 }
 
-}  // namespace
+QString TableKey(QStringView section, QStringView key) {
+    return section.trimmed().toString().toCaseFolded() + QChar(u'\n') + key.trimmed().toString().toCaseFolded();
+}
 
-QString ReadLanguageValue(const QString &path, const QString &section, const QString &key,
-                          const QString &fallback) {
-    if (path.isEmpty()) return fallback;
+// What tells an edited file apart: size and modification time to the nanosecond.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 seconds = 0;
+    qint64 nanoseconds = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+std::optional<FileStamp> StampOf(const QString &path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FileStamp{qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
+}
+
+struct ParsedFile {
+    FileStamp stamp;
+    QHash<QString, QString> values;  // "section\nkey", both case-folded; the first line wins
+};
+
+ParsedFile Parse(const QString &path, const FileStamp &stamp) {
+    ParsedFile parsed;
+    parsed.stamp = stamp;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fallback;
+    if (!file.open(QIODevice::ReadOnly)) return parsed;
     QString text = QString::fromUtf8(file.readAll());
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    const QString wantedSection = section.trimmed();
-    const QString wantedKey = key.trimmed();
+    QStringView section;
     bool inSection = false;
     for (QStringView line : QStringView(text).split(u'\n')) {
         line = line.trimmed();
         if (line.isEmpty() || line.front() == u';') continue;
         if (line.front() == u'[') {
             const qsizetype close = line.indexOf(u']');
-            if (close < 0) continue;
-            inSection =
-                line.mid(1, close - 1).trimmed().compare(wantedSection, Qt::CaseInsensitive) == 0;
+            inSection = close > 0;
+            if (inSection) section = line.mid(1, close - 1);
             continue;
         }
-        if (!inSection) continue;
         const qsizetype equals = line.indexOf(u'=');
-        if (equals <= 0) continue;
-        if (line.left(equals).trimmed().compare(wantedKey, Qt::CaseInsensitive) != 0) continue;
-        return StripQuotes(line.mid(equals + 1).trimmed()).toString();
+        if (!inSection || equals <= 0) continue;
+        const QString key = TableKey(section, line.left(equals));
+        if (!parsed.values.contains(key))
+            parsed.values.insert(key, StripQuotes(line.mid(equals + 1).trimmed()).toString());
     }
-    return fallback;
+    return parsed;
+}
+
+}  // namespace
+
+QString ReadLanguageValue(const QString &path, const QString &section, const QString &key,
+                          const QString &fallback) {
+    if (path.isEmpty()) return fallback;
+    const std::optional<FileStamp> stamp = StampOf(path);
+    if (!stamp) return fallback;
+
+    static QMutex mutex;
+    static QHash<QString, ParsedFile> files;
+    const QMutexLocker lock(&mutex);
+    ParsedFile &parsed = files[path];
+    if (!(parsed.stamp == *stamp)) parsed = Parse(path, *stamp);
+    const auto found = parsed.values.constFind(TableKey(section, key));
+    return found == parsed.values.constEnd() ? fallback : *found;
 }
 
 }  // namespace norvane

@@ -1,6 +1,7 @@
 // Reads one value from a language file (.lng): an INI text in UTF-8 with sections in brackets and
 // "key=value" lines. Sections and keys compare without regard to case, the first match wins, and
 // blanks around keys and values are dropped, as the language files have always been read.
+// An edited file is read again at the next lookup.
 #pragma once
 
 #include <QString>

@@ -7,8 +7,8 @@
 
 namespace norvane {
 
-// The text of message `id` from the current language file, or `id` itself. The file is opened
-// for each call, so nothing is cached.
+// The text of message `id` from the current language file, or `id` itself. An edited language
+// file takes effect at the next call.
 QString GetMessageText(const QString &id);
 
 // The language file that GetMessageText reads. The main window sets it to its language

@@ -8,6 +8,11 @@
 #include "dialogs/standard_captions.h"
 #include "dialogs_test_support.h"
 
+#if __has_include("core/main_window.h")
+#include "core/main_window.h"
+#include "dialogs/progress_window.h"
+#endif
+
 #include <QAction>
 #include <QDirIterator>
 #include <QLabel>
@@ -88,6 +93,9 @@ private slots:
         QCOMPARE(read("M03"), QString());                          // present but empty is not missing
         QCOMPARE(read("M04"), QStringLiteral("a=b"));
         QCOMPARE(read("M05"), QStringLiteral("<default>"));
+        WriteFile(dir, QStringLiteral("t.lng"), "[Messages]\nM05=edited\n");  // picked up at once
+        QCOMPARE(read("M05"), QStringLiteral("edited"));
+        QCOMPARE(read("M01"), QStringLiteral("<default>"));
         QCOMPARE(ReadLanguageValue(dir.filePath(QStringLiteral("none.lng")), QStringLiteral("Messages"),
                                    QStringLiteral("M01"), QStringLiteral("<default>")),
                  QStringLiteral("<default>"));
@@ -258,7 +266,23 @@ private slots:
     }
 
     void translationsResolveOnTheMainWindow() {
+#if __has_include("core/main_window.h")
+        TfrmMain mainWindow;
+        TfrmProgress progress;  // reached through the application's forms
+        const QList<QObject *> forms{&mainWindow, &progress};
+        QCOMPARE(mainWindow.objectName(), QStringLiteral("frmMain"));
+        for (const QString &path : MainWindowTranslationPaths())
+            QVERIFY2(IsTranslatable(forms, path), qPrintable(path));
+        TLanguage english;
+        english.LanguageFile = ShippedLanguageFile("English.lng");
+        english.Properties = MainWindowTranslationPaths();
+        english.Translate(forms);
+        QCOMPARE(progress.BitBtn1->text(), QStringLiteral("&Cancel"));
+        auto *subTree = ResolveTranslationTarget(forms, QStringLiteral("frmmain.TBSubTree.Hint"));
+        QCOMPARE(subTree->property("toolTip").toString(), QStringLiteral("Show or hide the folder pane"));
+#else
         QSKIP("the main window is not on main yet");
+#endif
     }
 };
 

@@ -1,0 +1,2 @@
+// libFuzzer round trip of libCompressBwt.so (see codec_round_trip.h).
+#include "codec_round_trip.h"

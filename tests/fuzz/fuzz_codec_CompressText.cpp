@@ -1,0 +1,2 @@
+// libFuzzer round trip of libCompressText.so (see codec_round_trip.h).
+#include "codec_round_trip.h"
