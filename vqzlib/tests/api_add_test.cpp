@@ -2,7 +2,10 @@
 // every reply, the archive left untouched on cancel, and the limits of the format's fields.
 #include "vqz_fixtures.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vqztest;
 
@@ -51,6 +54,10 @@ TEST(Add, ResultCodes) {
     EXPECT_EQ(addLevel0(dir / "d.vqz", {dir / "f.txt"}), 3);
     EXPECT_EQ(readFile(dir / "d.vqz"), damaged);
     EXPECT_FALSE(anyTemporaryFileIn(dir.path()));
+
+    // An empty item names nothing.
+    EXPECT_EQ(addLevel0(dir / "empty.vqz", {""}), 0);
+    EXPECT_EQ(readFile(dir / "empty.vqz"), build::archive({}));
 
     // A missing folder chain is created.
     EXPECT_EQ(addLevel0(dir / "new/deeper/n.vqz", {dir / "f.txt"}), 0);
@@ -213,4 +220,31 @@ TEST(Add, NamesAndPathsBeyondTheFieldsAreLeftOutWithAddFailed) {
         EXPECT_LE(e.name.size(), 271u);
         EXPECT_LE(e.name2.size(), 271u);
     }
+}
+
+TEST(Add, KilledMidWriteLeavesTheOldArchiveIntact) {
+    TempDir dir;
+    writeFile(dir / "old.txt", "the old archive's only file");
+    ASSERT_EQ(addLevel0(dir / "k.vqz", {dir / "old.txt"}), 0);
+    const Bytes before = readFile(dir / "k.vqz");
+    writeFile(dir / "big.bin", randomBytes(3 << 20, 1));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The old entry and part of the new one are already in the temporary file when the
+        // process dies on the second progress event of the store copier.
+        Recorder rec;
+        rec.reply = [&](ProgressInfo&, const Event& e) {
+            if (e.event == evProgress && rec.of(evProgress).size() == 2) raise(SIGKILL);
+            return rcContinue;
+        };
+        addLevel0(dir / "k.vqz", {dir / "big.bin"});
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(readFile(dir / "k.vqz"), before);
+    EXPECT_EQ(listArchive(dir / "k.vqz").items.size(), 1u);
 }

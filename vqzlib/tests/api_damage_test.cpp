@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 
 using namespace vqztest;
 
@@ -141,6 +142,16 @@ TEST(Damage, BrokenChecksAndHostileSizes) {
         EXPECT_EQ(VqzExtractFiles((dir / "d.vqz").c_str(), all.get(), &o, nullptr, 0), c.expected.list == 0 ? 0 : 3)
             << c.what;
     }
+}
+
+TEST(Damage, SpecialFilesAreNotArchives) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo.vqz").c_str(), 0600), 0);  // opening it must not wait for a writer
+    EXPECT_EQ(codesOf(dir / "fifo.vqz").list, -1);
+    EXPECT_EQ(codesOf(dir / "fifo.vqz").test, 9);
+    fs::create_directory(dir / "folder.vqz");
+    EXPECT_EQ(codesOf(dir / "folder.vqz").list, -1);
+    EXPECT_EQ(VqzAddArchiveComment((dir / "fifo.vqz").c_str(), "x", 0), 0);
 }
 
 TEST(Damage, NamesLongerThanTheFieldsAreRefused) {
