@@ -53,11 +53,14 @@ measure() {  # prints seconds of wall time for the command
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-sync
+# Every step starts with nothing left to write back, so one step's flushing is not counted in
+# the next one's time.
+settle() { rm -f "$work/copy.zip"; sync; }
+settle
 cp_time=$(measure cp "$archive" "$work/copy.zip")
-cp_sync_time=$(measure bash -c "cp '$archive' '$work/copy2.zip' && sync '$work/copy2.zip'")
-rm -f "$work/copy.zip" "$work/copy2.zip"
-sync
+settle
+cp_sync_time=$(measure bash -c "cp '$archive' '$work/copy.zip' && sync '$work/copy.zip'")
+settle
 add_time=$(measure "$driver" "$archive" "$work/small.txt")
 7z t "$archive" > /dev/null && verdict="7z t ok" || verdict="7z t FAILED"
 

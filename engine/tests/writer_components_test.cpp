@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/components/comp_gzip.h"
 #include "engine/components/comp_tar.h"
@@ -40,6 +41,10 @@ struct Log {
             read.push_back(c.CurrentEntry().FileName);
             filenums.push_back(filenum);
         };
+        w.OnTmpFileMoveBegin = [this](TArcComponent&, const std::string&, const std::string&) {
+            events.push_back("move");
+        };
+        w.OnTmpFileMoveEnd = [this](TArcComponent&) { events.push_back("moved"); };
         w.OnDeleteFile = [this](TArcComponent&, const std::string& name, int count, int max) {
             events.push_back("delete " + name + " " + std::to_string(count) + "/" + std::to_string(max));
         };
@@ -71,13 +76,36 @@ TEST(WriterComponents, NewZipIsPresentedThroughOnRead) {
     EXPECT_EQ(jar.ArchiveFile(), tmp / "Archive.jar");
     EXPECT_EQ(jar.ArcType(), atJar);
     EXPECT_EQ(log.events, (std::vector<std::string>{"activate", "begin 2", "end", "begin 2", "end",
-                                                    "deactivate"}));
+                                                    "move", "moved", "deactivate"}));
     EXPECT_EQ(lastProgress, 100);
     EXPECT_EQ(log.read, (std::vector<std::string>{"pics/a.jpg", "pics/empty/", "pics/sub/b.jpg"}));
     EXPECT_EQ(log.filenums, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(jar.UnpackedSizeTotal(), 3002u);
     EXPECT_LT(jar.PackedSizeTotal(), 3002u);
     EXPECT_EQ(run("7z t " + shellQuoted(tmp / "Archive.jar")).status, 0);
+}
+
+TEST(WriterComponents, TemporaryFolderOnAnotherFileSystem) {
+    TempFolder tmp;
+    struct stat here {}, shm {};
+    if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0 ||
+        ::stat(tmp.path().c_str(), &here) != 0 || here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no writable folder on another file system";
+    writeFile(tmp / "data.bin", randomBytes(200000, 8));
+    TZip zip;
+    Log log;
+    log.attach(zip);
+    int moveProgress = -1;
+    zip.OnTmpFileProgress = [&](TArcComponent&, uint8_t, uint8_t all) { moveProgress = all; };
+    zip.SetArchiveFile(tmp / "far.zip");
+    zip.TempDir = "/dev/shm";
+    zip.FileSpec = {tmp / "data.bin"};
+    EXPECT_EQ(zip.Compress(), 1);
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_EQ(moveProgress, 100);
+    EXPECT_EQ(run("7z t " + shellQuoted(tmp / "far.zip")).status, 0);
+    for (const auto& f : fs::directory_iterator("/dev/shm"))
+        EXPECT_NE(f.path().filename().string().rfind("nvw", 0), 0u) << f.path();
 }
 
 TEST(WriterComponents, RequiredHandlersAndRefusalsLeaveTheArchiveAlone) {
