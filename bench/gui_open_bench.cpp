@@ -98,8 +98,13 @@ int main(int argc, char** argv) {
 
         // Every file in one flat list, then each sort key twice (ascending, descending).
         QTreeWidgetItem* allFiles = window.FolderTree()->topLevelItem(0)->child(0);
+        const int queriesBeforeAll = window.TypeCache().queries();
+        clock.restart();
         window.FolderTree()->setCurrentItem(allFiles);
-        std::printf("  rows shown for sorting: %d\n", window.ListModel()->rowCount());
+        window.repaint();
+        std::printf("  all files in one list: %d rows in %.0f ms (type names and icons included), "
+                    "shell type queries %d\n",
+                    window.ListModel()->rowCount(), Milliseconds(clock), window.TypeCache().queries() - queriesBeforeAll);
         static const char* const kKeys[] = {"name", "type", "date", "packed", "size", "ratio",
                                             "attributes", "path", "crc", "encrypted"};
         for (int key = 0; key < 10; ++key) {

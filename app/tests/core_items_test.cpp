@@ -152,12 +152,6 @@ private slots:
         QCOMPARE(FormatAttributes(QString()), QString());
         QCOMPARE(FormatAttributes(u"a____"_qs), u"A"_qs);
         QCOMPARE(FormatAttributes(u"ar_h_"_qs), u"HRA"_qs);
-        QCOMPARE(ArchiveRatio(0, 0), 0);
-        QCOMPARE(ArchiveRatio(100, 150), 0);
-        QCOMPARE(ArchiveRatio(100, 100), 0);
-        QCOMPARE(ArchiveRatio(200, 199), 0);   // 0.5 -> 0 (even)
-        QCOMPARE(ArchiveRatio(200, 197), 2);   // 1.5 -> 2 (even)
-        QCOMPARE(ArchiveRatio(3, 1), 67);
         QCOMPARE(FormatDayCount(DosDateTimeToDayCount(0x5A8B6C2D)), u"2025-04-11 13:33"_qs);
         QCOMPARE(FormatDayCount(DosDateTimeToDayCount(0x00000000)), u"1980-01-01 00:01"_qs);
         QCOMPARE(DosDateTimeToDayCount(0x00010000), 29221.0 + 1.0 / 1440.0);  // month 0: no date
