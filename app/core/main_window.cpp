@@ -191,8 +191,8 @@ void TfrmMain::RunOpenCommand() {
     OpenDialog1->ApplyTo(dialog);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         OpenAndShowArchive(dialog.selectedFiles().first());
-    else
-        SetTitle(QString());
+    else  // an archive that stays open keeps its name in the title
+        SetTitle(ArchiveIsOpen() ? QFileInfo(OpenArchivePath()).fileName() : QString());
 }
 
 void TfrmMain::ShowSettings() {
