@@ -8,12 +8,15 @@
 # archive the whole folder in one go instead (twice the run time). Run by hand, never by ./test:
 #   cmake --build build --target norvane-cli && bench/ratio.sh /work/corpus/mixed
 # Env: CLI (default build/bin/norvane-cli), OUT (work folder, default a temporary one),
-#      LEVELS (default "1 2 3").
+#      LEVELS (default "1 2 3"), ROWS=FILE prints the table of saved rows (OUT/rows.txt of
+#      earlier runs, e.g. merged after re-running some categories) without running anything.
 set -euo pipefail
 export LC_ALL=C
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-FOLDER=$(realpath "${1:?usage: bench/ratio.sh FOLDER [CATEGORY...]}")
-shift
+if [ -z "${ROWS:-}" ]; then
+    FOLDER=$(realpath "${1:?usage: bench/ratio.sh FOLDER [CATEGORY...]}")
+    shift
+fi
 CLI=$(realpath "${CLI:-$ROOT/build/bin/norvane-cli}")
 LEVELS=${LEVELS:-"1 2 3"}
 OUT=${OUT:-$(mktemp -d /tmp/norvane-bench-XXXXXX)}
@@ -81,6 +84,13 @@ print_row() {
     fi
 }
 
+if [ -n "${ROWS:-}" ]; then
+    header
+    while read -r line; do print_row $line; done < "$ROWS"
+    total=$(awk '{ for (i = 2; i <= NF; i++) s[i] += $i } END { printf "(sum)"; for (i = 2; i <= NF; i++) printf " %s", s[i]; print "" }' "$ROWS")
+    print_row $total
+    exit 0
+fi
 : > "$OUT/rows.txt"
 categories=("$@")
 if [ ${#categories[@]} -eq 0 ]; then
