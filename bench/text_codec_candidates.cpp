@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
         {"brotli q10 lgwin24", [](const Bytes& b) { return brotliSize(b, 10, 24); }},
         {"brotli q9 lgwin24", [](const Bytes& b) { return brotliSize(b, 9, 24); }},
         {"brotli q5 lgwin22", [](const Bytes& b) { return brotliSize(b, 5, 22); }},
+        {"brotli q6 lgwin22", [](const Bytes& b) { return brotliSize(b, 6, 22); }},
+        {"brotli q7 lgwin22", [](const Bytes& b) { return brotliSize(b, 7, 22); }},
+        {"brotli q8 lgwin22", [](const Bytes& b) { return brotliSize(b, 8, 22); }},
     };
     std::printf("%zu files, %zu bytes\n", files.size(), original);
     size_t baseline = 0;

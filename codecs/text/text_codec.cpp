@@ -3,7 +3,7 @@
 // source code, markup, prose and logs (bench/text_codec_candidates.cpp, 51 MB of such files
 // compressed one by one: quality 10 is 6.5 % smaller, quality 11 8.7 %, but takes 2.2 times as
 // long). The stream ends with its last meta-block and nothing may follow it.
-// Options (VqzLib passes level + 1): 1 -> quality 3, 2 -> quality 5 (fast), 3 -> quality 9,
+// Options (VqzLib passes level + 1): 1 -> quality 3, 2 -> quality 5 (fast), 3 -> quality 8,
 // 4 -> quality 10: the best ratio that keeps level 3 about as fast as LZMA at its best.
 // The window is the smallest that holds the whole file, at most 16 MiB (2^24, the standard
 // limit, so no large-window extension is needed), which also bounds what a decoder reserves.
@@ -18,7 +18,7 @@ namespace {
 using norvane::codec::CoderStatus;
 using norvane::codec::StreamCoder;
 
-constexpr int kQualities[] = {0, 3, 5, 9, 10};
+constexpr int kQualities[] = {0, 3, 5, 8, 10};
 
 int windowBitsFor(uint64_t size) {
     int bits = BROTLI_MIN_WINDOW_BITS;
