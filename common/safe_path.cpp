@@ -129,6 +129,38 @@ int SafeDestination::createFile(std::string_view rel, bool replace, mode_t mode)
     return fd;
 }
 
+bool SafeDestination::createSymlink(std::string_view rel, const std::string& target, bool replace) {
+    std::string leaf;
+    const int parent = openParent(rel, true, &leaf);
+    if (parent < 0) return false;
+    struct ::stat st {};
+    if (replace && ::fstatat(parent, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+        ::unlinkat(parent, leaf.c_str(), 0);
+    const bool ok = ::symlinkat(target.c_str(), parent, leaf.c_str()) == 0;
+    ::close(parent);
+    return ok;
+}
+
+bool SafeDestination::createHardLink(std::string_view existing, std::string_view rel, bool replace) {
+    std::string fromLeaf, toLeaf;
+    const int from = openParent(existing, false, &fromLeaf);
+    if (from < 0) return false;
+    struct ::stat st {};
+    bool ok = ::fstatat(from, fromLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    const int to = ok ? openParent(rel, true, &toLeaf) : -1;
+    if (to >= 0) {
+        struct ::stat old {};
+        if (replace && ::fstatat(to, toLeaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(old.st_mode))
+            ::unlinkat(to, toLeaf.c_str(), 0);
+        ok = ::linkat(from, fromLeaf.c_str(), to, toLeaf.c_str(), 0) == 0;
+        ::close(to);
+    } else {
+        ok = false;
+    }
+    ::close(from);
+    return ok;
+}
+
 bool SafeDestination::remove(std::string_view rel) {
     std::string leaf;
     const int parent = openParent(rel, false, &leaf);

@@ -42,6 +42,15 @@ public:
     // true; otherwise the call fails with errno EEXIST.
     int createFile(std::string_view rel, bool replace, mode_t mode = 0644);
 
+    // Creates the symbolic link root/rel pointing at target (stored as given; the caller decides
+    // whether the target may be trusted). An existing file or link at rel is replaced when
+    // replace is true.
+    bool createSymlink(std::string_view rel, const std::string& target, bool replace);
+
+    // Makes root/rel another name of the regular file root/existing (both inside the root,
+    // neither reached through a link).
+    bool createHardLink(std::string_view existing, std::string_view rel, bool replace);
+
     // Removes root/rel when it is a file or a link (never follows it).
     bool remove(std::string_view rel);
 

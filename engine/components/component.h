@@ -110,11 +110,21 @@ protected:
     // Walks every entry matching FileSpec (directory entries only when withDirs), presenting each
     // as CurrentEntry and calling onEntry(offset, number) with number counting from 1. Returns
     // the number of entries presented, or -1 when the archive could not be read to its end
-    // (the error has been raised). Used by the lister and by writers reading a directory.
-    int WalkDirectory(bool withDirs, const std::function<void(int offset, int number)>& onEntry);
+    // (the error has been raised).
+    int WalkDirectory(engine::ArchiveReader& reader, bool withDirs,
+                      const std::function<void(int offset, int number)>& onEntry);
+    // For writers reading an existing archive's directory: opens it and raises onRead for every
+    // entry matching FileSpec, with the running count as Filenum. Without a handler it fails with
+    // 25270 "OnRead". Returns the count, or -1 (error raised).
+    int ReadArchiveDirectory(const TOnRead& onRead, bool withDirs = true);
 
     bool MatchesFileSpec(const TArcEntry& entry) const;
     void BeginOperation() { cancelRequested_ = false; }
+    // A ZIP reader found damaged headers (found: the intact ones). True cancels the operation;
+    // the default reads on from what is left.
+    virtual bool CorruptHeaders(THeaderTypeState /*found*/) { return false; }
+    // ArchiveFile was assigned (state tied to the old archive is dropped here).
+    virtual void ArchiveFileChanged() {}
 
     TArcEntry current_;
 

@@ -19,10 +19,10 @@ TDateTime DateTimeFromDos(uint32_t dosDateTime);
 time_t UnixFromDateTime(TDateTime value);
 
 // Host systems as ZIP records them (LHA, RAR and the others are mapped onto these numbers).
-enum : uint8_t { kHostDos = 0, kHostUnix = 3, kHostNtfs = 11, kHostUnknown = 255 };
+inline constexpr uint8_t kHostDos = 0, kHostUnix = 3, kHostNtfs = 11, kHostUnknown = 255;
 
-// The entry's attribute bits in DOS form.
-enum : uint32_t { kDosAttrEncrypted = 0x4000 };
+// The encrypted bit of the DOS-form attributes.
+inline constexpr uint32_t kDosAttrEncrypted = 0x4000;
 
 struct TArcEntry {
     // The stored name with its folder part, exactly as stored (decoded to UTF-8 when the archive

@@ -62,6 +62,9 @@ protected:
     virtual bool TestOnly() const { return false; }
     // Called after a file was extracted; TUnGZip looks for a nested tar here.
     virtual void AfterFileExtracted(const std::string& /*diskPath*/) {}
+    // The verdict on one entry (extracted or tested); TZipCheck reports it through OnStatus.
+    virtual void EntryTested(const std::string& /*fileName*/, bool /*pass*/) {}
+    bool CorruptHeaders(THeaderTypeState found) override;
 
     int count_ = 0;
 
@@ -158,6 +161,7 @@ public:
 protected:
     bool AcceptsType(TArcType type) const override { return CanTest(type); }
     bool TestOnly() const override { return true; }
+    void EntryTested(const std::string& fileName, bool pass) override;
 };
 
 }  // namespace norvane

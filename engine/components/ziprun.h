@@ -35,7 +35,9 @@ public:
     TNotifyEvent OnExtractDeactivate;
 
 private:
+    void ReapFinished();
     std::vector<std::string> tempFolders_;
+    std::vector<int> children_;  // openers started without waiting, reaped later
     std::string extractedFile_;
 };
 

@@ -38,6 +38,10 @@ public:
     TOnNamedDisk OnInsertDisk;
     TOnNextVolume OnNextVolume;
 
+protected:
+    bool CorruptHeaders(THeaderTypeState found) override;
+    void ArchiveFileChanged() override;
+
 private:
     std::string zipComment_;
     int64_t zipCommentOffset_ = 0;

@@ -1,0 +1,92 @@
+// The common base: type detection on assignment, the error and progress events, and the directory
+// walk that the lister and the writers share.
+#include "engine/components/component.h"
+
+#include "engine/formats/registry.h"
+#include "engine/support/file_spec.h"
+
+#include <climits>
+
+namespace norvane {
+
+TArcComponent::TArcComponent(std::string name) : Name(std::move(name)) {}
+
+TArcComponent::~TArcComponent() = default;
+
+void TArcComponent::SetArchiveFile(const std::string& path) {
+    archiveFile_ = path;
+    if (path.empty()) {
+        arcType_ = atNA;
+        startOffset_ = 0;
+    } else {
+        const Detection d = engine::DetectForEngine(path);
+        arcType_ = d.type;
+        startOffset_ = d.startOffset;
+    }
+    ArchiveFileChanged();
+}
+
+std::string TArcComponent::AttributeString(char fill) const {
+    return AttributeText(arcType_, current_.ExternalAttr, current_.HostOS, fill);
+}
+
+void TArcComponent::RaiseError(int code, const std::string& fileName, const std::string& extended,
+                               const std::string& volumeId) {
+    if (OnError) OnError(*this, fileName, extended, volumeId, code);
+}
+
+void TArcComponent::RaiseProgress(uint8_t byFile, uint8_t byArchive) {
+    if (OnProgress) OnProgress(*this, byFile, byArchive);
+}
+
+std::unique_ptr<engine::ArchiveReader> TArcComponent::OpenReader() {
+    const engine::FormatHandler* handler = engine::HandlerForType(arcType_);
+    if (!handler || !handler->caps.read || !handler->openReader) {
+        RaiseError(errUnsupportedArcType, archiveFile_, ArchiveTypeName(arcType_));
+        return nullptr;
+    }
+    engine::ReaderSource src;
+    src.path = archiveFile_;
+    src.type = arcType_;
+    src.startOffset = startOffset_;
+    src.onCorruptHeaders = [this](THeaderTypeState found) { return CorruptHeaders(found); };
+    engine::ReadError err;
+    auto reader = handler->openReader(src, &err);
+    if (!reader) RaiseError(err.code ? err.code : errUnknown, archiveFile_, err.extended);
+    return reader;
+}
+
+bool TArcComponent::MatchesFileSpec(const TArcEntry& entry) const {
+    return engine::MatchesFileSpec(FileSpec, entry.FileName, RecurseDirs);
+}
+
+int TArcComponent::WalkDirectory(engine::ArchiveReader& reader, bool withDirs,
+                                 const std::function<void(int offset, int number)>& onEntry) {
+    int number = 0;
+    engine::ReadError err;
+    while (reader.next(&current_, &err)) {
+        if (cancelRequested_) {
+            RaiseError(errUserCanceled, archiveFile_);
+            return -1;
+        }
+        if (current_.IsDirectory && !withDirs) continue;
+        if (!MatchesFileSpec(current_)) continue;
+        const int offset = static_cast<int>(std::min<int64_t>(current_.HeaderOffset, INT_MAX));
+        onEntry(offset, ++number);
+    }
+    if (err.code) {
+        RaiseError(err.code, archiveFile_, err.extended);
+        return -1;
+    }
+    return number;
+}
+
+int TArcComponent::ReadArchiveDirectory(const TOnRead& onRead, bool withDirs) {
+    BeginOperation();
+    if (!RequireHandler(onRead, "OnRead")) return -1;
+    auto reader = OpenReader();
+    if (!reader) return -1;
+    return WalkDirectory(*reader, withDirs, [&](int offset, int number) { onRead(*this, offset, number); });
+}
+
+}  // namespace norvane

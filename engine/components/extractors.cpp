@@ -1,0 +1,87 @@
+// The extractor classes: which archive types each accepts, the gzip extractor's nested tar, and
+// the integrity test's verdicts.
+#include "engine/components/unbase.h"
+
+#include "engine/formats/registry.h"
+#include "engine/support/trash.h"
+
+namespace norvane {
+namespace {
+
+bool isZipFamily(TArcType t) {
+    return t == atZip || t == atZipExe || t == atZipMV || t == atZipDS || t == atJar || t == atJarExe;
+}
+
+bool isTarFamily(TArcType t) {
+    return t == atTar || t == atTarGZip || t == atTarBZip2 || t == atTarXz || t == atTarZstd;
+}
+
+}  // namespace
+
+bool TUnBase::AcceptsType(TArcType type) const {
+    const engine::FormatHandler* h = engine::HandlerForType(type);
+    return h && h->caps.read;
+}
+
+bool TUnBase::CorruptHeaders(THeaderTypeState found) {
+    bool cancel = false;
+    if (OnCorruptZipHeader) OnCorruptZipHeader(*this, found, cancel);
+    return cancel;
+}
+
+bool TUnZip::AcceptsType(TArcType t) const { return isZipFamily(t); }
+bool TUnJar::AcceptsType(TArcType t) const { return isZipFamily(t); }
+bool TUnTar::AcceptsType(TArcType t) const { return isTarFamily(t); }
+bool TUnGZip::AcceptsType(TArcType t) const { return t == atGZip; }
+bool TUnLha::AcceptsType(TArcType t) const { return t == atLha || t == atLhaExe || t == atLzh || t == atLzhExe; }
+bool TUnCab::AcceptsType(TArcType t) const { return t == atCab || t == atCabExe; }
+bool TUnRar::AcceptsType(TArcType t) const { return t == atRar || t == atRarExe; }
+bool TUUDecode::AcceptsType(TArcType t) const { return t == atUUE; }
+bool TUnArchive::AcceptsType(TArcType t) const {
+    return t == at7z || t == atIso || t == atCpio || t == atDeb || t == atRpm || t == atXar || isTarFamily(t);
+}
+
+void TUnGZip::AfterFileExtracted(const std::string& diskPath) {
+    TUnTar inner(Name);
+    inner.SetArchiveFile(diskPath);
+    if (inner.ArcType() != atTar) return;
+    bool doUnTar = false;
+    if (OnNestedTarFile) OnNestedTarFile(*this, diskPath, doUnTar);
+    if (!doUnTar) return;
+    // The tar goes into the same destination with the same settings; its events reach this
+    // component's handlers, as if one archive were being extracted.
+    inner.ExtractDir = ExtractDir;
+    inner.UseStoredDirs = UseStoredDirs;
+    inner.ConfirmOverwrites = ConfirmOverwrites;
+    inner.OverwriteMode = OverwriteMode;
+    inner.RestoreFileAttr = RestoreFileAttr;
+    inner.CreateStoredDirs = CreateStoredDirs;
+    inner.RecurseDirs = true;
+    inner.FileSpec = {"*.*"};
+    inner.OnError = [this](TArcComponent&, const std::string& f, const std::string& x, const std::string& v, int c) {
+        RaiseError(c, f, x, v);
+    };
+    inner.OnProgress = [this](TArcComponent& sender, uint8_t a, uint8_t b) {
+        RaiseProgress(a, b);
+        if (CancelRequested()) sender.Cancel();  // the window cancels the component it knows
+    };
+    if (OnBegin) inner.OnBegin = [this](TArcComponent&, const std::string& f, int n, bool& x) { OnBegin(*this, f, n, x); };
+    if (OnEnd) inner.OnEnd = [this](TArcComponent&, const std::string& f, bool pass) { OnEnd(*this, f, pass); };
+    if (OnFileExists)
+        inner.OnFileExists = [this](TArcComponent&, const std::string& f, std::string& n, TOverwriteMode& m) {
+            OnFileExists(*this, f, n, m);
+        };
+    count_ += inner.Extract();
+    if (!engine::DeleteFile(diskPath, GzTarDeleteOptions)) RaiseError(errDeletingFiles, diskPath);
+}
+
+bool TZipCheck::CanTest(TArcType type) {
+    const engine::FormatHandler* h = engine::HandlerForType(type);
+    return h && h->caps.test;
+}
+
+void TZipCheck::EntryTested(const std::string& fileName, bool pass) {
+    if (OnStatus) OnStatus(*this, fileName, pass);
+}
+
+}  // namespace norvane

@@ -1,0 +1,22 @@
+// Microsoft Cabinet (stored, MSZIP, LZX, Quantum) through libarchive. Files share compressed
+// folders, so there is no packed size per file (packed = unpacked) and no per-file checksum;
+// libarchive checks the data blocks' checksums while decoding.
+#include "engine/formats/handlers.h"
+#include "engine/support/libarchive_reader.h"
+
+namespace norvane::engine {
+namespace {
+
+constexpr TArcType kTypes[] = {atCab, atCabExe};
+
+void enable(struct archive* a) { archive_read_support_format_cab(a); }
+
+std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
+    return OpenLibarchiveReader(src, {enable, nullptr}, err);
+}
+
+}  // namespace
+
+const FormatHandler kCabHandler = {"cab", kTypes, {.read = true, .test = true, .write = true}, open};
+
+}  // namespace norvane::engine

@@ -1,0 +1,229 @@
+// gzip (RFC 1952), one entry per file: the name from the header (or the archive's name without
+// its extension), the stored CRC-32 and size from the trailer. Multi-member files decode as one
+// stream, as gzip does. The other "compress" family files that detection also calls gzip (.Z,
+// pack) are decoded by libarchive's filters.
+#include "engine/formats/handlers.h"
+
+#include "common/text_encoding.h"
+#include "engine/components/error_codes.h"
+#include "engine/support/byte_stream.h"
+#include "engine/support/libarchive_reader.h"
+
+#include <zlib.h>
+
+#include <memory>
+#include <vector>
+
+namespace norvane::engine {
+namespace {
+
+constexpr TArcType kTypes[] = {atGZip};
+
+std::string baseName(const std::string& path) {
+    const size_t s = path.rfind('/');
+    return s == std::string::npos ? path : path.substr(s + 1);
+}
+
+bool endsWith(const std::string& s, const char* suffix) {
+    const std::string x(suffix);
+    if (s.size() <= x.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (tolower(static_cast<unsigned char>(s[s.size() - x.size() + i])) != x[i]) return false;
+    return true;
+}
+
+// The name gzip -d would give: .gz, -gz, .z, -z, _z, .Z removed; .tgz and .taz become .tar.
+std::string decompressedName(const std::string& archivePath) {
+    std::string name = baseName(archivePath);
+    for (const char* tarSuffix : {".tgz", ".taz"})
+        if (endsWith(name, tarSuffix)) return name.substr(0, name.size() - 4) + ".tar";
+    for (const char* suffix : {".gz", "-gz", ".z", "-z", "_z"})
+        if (endsWith(name, suffix)) return name.substr(0, name.size() - std::string(suffix).size());
+    return name + ".out";
+}
+
+class GzipReader : public ArchiveReader {
+public:
+    bool open(const ReaderSource& src, ReadError* err) {
+        if (!file_.open(src.path)) {
+            *err = {errOpeningFile, src.path};
+            return false;
+        }
+        start_ = std::max<int64_t>(0, src.startOffset);
+        uint8_t h[10];
+        if (!file_.readExact(start_, h, sizeof h) || h[0] != 0x1F || h[1] != 0x8B) {
+            *err = {errBadFileHeader, src.path};
+            return false;
+        }
+        if (h[2] != 8) {
+            *err = {errUnsupportedMethod, "gzip method " + std::to_string(h[2])};
+            return false;
+        }
+        const uint8_t flags = h[3];
+        int64_t pos = start_ + 10;
+        if (flags & 0x04) {  // FEXTRA
+            uint8_t x[2];
+            if (!file_.readExact(pos, x, 2)) return truncated(err);
+            pos += 2 + le16(x);
+        }
+        std::string storedName;
+        if (flags & 0x08 && !readZeroTerminated(&pos, &storedName)) return truncated(err);
+        std::string comment;
+        if (flags & 0x10 && !readZeroTerminated(&pos, &comment)) return truncated(err);
+        if (flags & 0x02) pos += 2;  // FHCRC
+        const int64_t trailerAt = file_.size() - 8;
+        if (trailerAt < pos) return truncated(err);
+        uint8_t t[8];
+        if (!file_.readExact(trailerAt, t, 8)) return truncated(err);
+        TArcEntry& e = entry_;
+        e.FileName = storedName.empty() ? decompressedName(src.path) : archiveNameToUtf8(storedName);
+        e.CRC = le32(t);
+        e.UnpackedSize = le32(t + 4);
+        e.PackedSize = static_cast<uint64_t>(trailerAt - pos);
+        e.MethodCode = 8;
+        e.MethodName = "Deflated";
+        const uint8_t os = h[9];
+        e.HostOS = os == 3 ? kHostUnix : os == 11 ? kHostNtfs : os == 0 ? kHostDos : kHostUnknown;
+        const time_t mtime = static_cast<time_t>(le32(h + 4));
+        e.ModTime = mtime;
+        e.DateTime = DateTimeFromUnix(mtime);
+        e.ExternalAttr = 0x20;
+        e.HeaderOffset = start_;
+        return true;
+    }
+
+    bool next(TArcEntry* entry, ReadError* err) override {
+        *err = {};
+        if (listed_) return false;
+        listed_ = true;
+        *entry = entry_;
+        return true;
+    }
+
+    DataResult readData(DataSink& sink, PasswordSource*, ReadError* err) override {
+        *err = {};
+        std::vector<uint8_t> in(64 * 1024), out(256 * 1024);
+        z_stream z{};
+        if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return fail(err, errOutOfMemory);
+        std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
+        pos_ = start_;
+        bool inputEnded = false;
+        for (;;) {
+            if (z.avail_in == 0 && !inputEnded) {
+                const int64_t got = file_.readAt(pos_, in.data(), in.size());
+                if (got < 0) return fail(err, errReadingFile);
+                pos_ += got;
+                inputEnded = got == 0;
+                z.next_in = in.data();
+                z.avail_in = static_cast<uInt>(got);
+            }
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            const size_t produced = out.size() - z.avail_out;
+            if (produced && !sink.write(out.data(), produced)) return DataResult::Stopped;
+            if (rc == Z_STREAM_END) {
+                // Another member may follow; anything else after a member is ignored, as gzip does
+                // with trailing zeros.
+                if (z.avail_in == 0 && !inputEnded) {
+                    const int64_t got = file_.readAt(pos_, in.data(), in.size());
+                    if (got < 0) return fail(err, errReadingFile);
+                    pos_ += got;
+                    z.next_in = in.data();
+                    z.avail_in = static_cast<uInt>(got);
+                    inputEnded = got == 0;
+                }
+                if (z.avail_in >= 2 && z.next_in[0] == 0x1F && z.next_in[1] == 0x8B) {
+                    inflateReset(&z);
+                    continue;
+                }
+                return DataResult::Ok;
+            }
+            if (rc == Z_DATA_ERROR && z.msg &&
+                (std::string(z.msg) == "incorrect data check" || std::string(z.msg) == "incorrect length check"))
+                return DataResult::CrcMismatch;
+            if (rc == Z_BUF_ERROR && inputEnded) return fail(err, errUnexpectedEof);
+            if (rc != Z_OK && rc != Z_BUF_ERROR) {
+                *err = {errDecompression, z.msg ? z.msg : ""};
+                return DataResult::Failed;
+            }
+        }
+    }
+
+    int64_t position() const override { return pos_; }
+
+private:
+    static bool truncated(ReadError* err) {
+        *err = {errUnexpectedEof, "gzip header"};
+        return false;
+    }
+    static DataResult fail(ReadError* err, int code) {
+        *err = {code, {}};
+        return DataResult::Failed;
+    }
+    bool readZeroTerminated(int64_t* pos, std::string* out) {
+        uint8_t buf[256];
+        for (;;) {
+            const int64_t got = file_.readAt(*pos, buf, sizeof buf);
+            if (got <= 0) return false;
+            for (int64_t i = 0; i < got; ++i) {
+                if (buf[i] == 0) {
+                    *pos += i + 1;
+                    return true;
+                }
+                if (out->size() < 4096) out->push_back(static_cast<char>(buf[i]));
+            }
+            *pos += got;
+        }
+    }
+
+    FileSource file_;
+    int64_t start_ = 0;
+    int64_t pos_ = 0;
+    TArcEntry entry_;
+    bool listed_ = false;
+};
+
+// .Z and the other old single-file forms: libarchive's raw format behind its filters, the
+// entry named like gzip -d would name it.
+class RawReader : public ArchiveReader {
+public:
+    RawReader(std::unique_ptr<ArchiveReader> inner, std::string name) : inner_(std::move(inner)), name_(std::move(name)) {}
+    bool next(TArcEntry* entry, ReadError* err) override {
+        if (!inner_->next(entry, err)) return false;
+        entry->FileName = name_;
+        entry->ExternalAttr = 0x20;
+        return true;
+    }
+    DataResult readData(DataSink& sink, PasswordSource* p, ReadError* err) override { return inner_->readData(sink, p, err); }
+    int64_t position() const override { return inner_->position(); }
+
+private:
+    std::unique_ptr<ArchiveReader> inner_;
+    std::string name_;
+};
+
+void enableRaw(struct archive* a) {
+    archive_read_support_format_raw(a);
+    EnableAllFilters(a);
+}
+
+std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
+    FileSource probe;
+    uint8_t magic[2] = {};
+    if (probe.open(src.path) && probe.readExact(std::max<int64_t>(0, src.startOffset), magic, 2) &&
+        !(magic[0] == 0x1F && magic[1] == 0x8B)) {
+        auto inner = OpenLibarchiveReader(src, {enableRaw, nullptr}, err);
+        if (!inner) return nullptr;
+        return std::make_unique<RawReader>(std::move(inner), decompressedName(src.path));
+    }
+    auto reader = std::make_unique<GzipReader>();
+    if (!reader->open(src, err)) return nullptr;
+    return reader;
+}
+
+}  // namespace
+
+const FormatHandler kGzipHandler = {"gzip", kTypes, {.read = true, .test = true, .write = true}, open};
+
+}  // namespace norvane::engine

@@ -1,0 +1,78 @@
+// LHA/LZH through libarchive (all -lh?- and -lz?- methods it decodes, header levels 0-3), with the
+// entry's own header read for what libarchive does not report: packed size, CRC-16, method,
+// host system and DOS attributes.
+#include "engine/formats/handlers.h"
+
+#include "engine/support/libarchive_reader.h"
+
+#include <cstring>
+
+namespace norvane::engine {
+namespace {
+
+constexpr TArcType kTypes[] = {atLha, atLhaExe, atLzh, atLzhExe};
+
+uint8_t hostFromLhaId(uint8_t id) {
+    switch (id) {
+        case 'U': return kHostUnix;
+        case 'M': case '2': case 'w': case 'W': return kHostDos;
+        default: return kHostUnknown;
+    }
+}
+
+// Level 1 counts its extended headers in the packed size; they follow the base header, each
+// starting with its 2-byte size, the last one being 0.
+uint64_t level1ExtendedSize(const FileSource& file, int64_t at) {
+    uint64_t total = 0;
+    for (int guard = 0; guard < 256; ++guard) {
+        uint8_t n[2];
+        if (!file.readExact(at, n, 2)) break;
+        const uint16_t size = le16(n);
+        if (size == 0) break;
+        total += size;
+        at += size;
+    }
+    return total;
+}
+
+void enrich(const FileSource& file, int64_t /*archiveStart*/, int64_t pos, TArcEntry* e) {
+    uint8_t h[32];
+    if (!file.readExact(pos, h, sizeof h) || h[2] != '-' || h[6] != '-') return;
+    const uint8_t level = h[20];
+    e->MethodName.assign(reinterpret_cast<const char*>(h + 2), 5);
+    e->MethodCode = static_cast<uint16_t>(h[5]);
+    e->PackedSize = le32(h + 7);
+    if (level == 0 || level == 1) {
+        const uint8_t nameLen = h[21];
+        uint8_t tail[3];
+        if (!file.readExact(pos + 22 + nameLen, tail, sizeof tail)) return;
+        e->CRC = le16(tail);
+        if (level == 1) {
+            e->HostOS = hostFromLhaId(tail[2]);
+            const int64_t headerEnd = pos + 2 + h[0];
+            const uint64_t ext = level1ExtendedSize(file, headerEnd - 2);
+            e->PackedSize = e->PackedSize > ext ? e->PackedSize - ext : 0;
+        } else {
+            e->HostOS = kHostDos;
+        }
+        uint32_t attr = h[19] & 0x3F;
+        if (e->IsDirectory) attr |= 0x10;
+        if (!(attr & 0x10)) attr |= 0x20;
+        e->ExternalAttr = attr;
+    } else if (level == 2 || level == 3) {
+        e->CRC = le16(h + 21);
+        e->HostOS = hostFromLhaId(h[23]);
+    }
+}
+
+void enable(struct archive* a) { archive_read_support_format_lha(a); }
+
+std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
+    return OpenLibarchiveReader(src, {enable, enrich}, err);
+}
+
+}  // namespace
+
+const FormatHandler kLhaHandler = {"lha", kTypes, {.read = true, .test = true, .write = true}, open};
+
+}  // namespace norvane::engine

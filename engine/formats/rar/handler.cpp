@@ -1,0 +1,155 @@
+// RAR 1.5-4 and RAR 5 through libarchive, with the file header read for what libarchive does not
+// report: packed size, CRC-32, host system, attributes (Unix mode bits for entries made on Unix)
+// and method. Encrypted entries are listed as such; their data cannot be decoded.
+#include "engine/formats/handlers.h"
+
+#include "engine/support/libarchive_reader.h"
+
+#include <cstring>
+#include <vector>
+
+namespace norvane::engine {
+namespace {
+
+constexpr TArcType kTypes[] = {atRar, atRarExe};
+constexpr int kMaxBlocks = 64;  // service blocks between two files; more means damage
+
+const uint8_t kSig4[7] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+const uint8_t kSig5[8] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
+
+void applyHost(uint8_t host, uint32_t attr, bool unix, TArcEntry* e) {
+    if (unix) {
+        e->HostOS = kHostUnix;
+        e->ExternalAttr = attr;  // Unix mode bits, shown as "drwxr-xr-x"
+        e->UnixMode = attr & 07777;
+    } else {
+        e->HostOS = host;
+        e->ExternalAttr = (attr & 0xFFFF) | (e->Encrypted ? kDosAttrEncrypted : 0);
+    }
+}
+
+void enrich4(const FileSource& file, int64_t pos, TArcEntry* e) {
+    uint8_t sig[7];
+    if (file.readExact(pos, sig, 7) && std::memcmp(sig, kSig4, 7) == 0) pos += 7;
+    for (int i = 0; i < kMaxBlocks; ++i) {
+        uint8_t h[32];
+        if (!file.readExact(pos, h, 7)) return;
+        const uint8_t type = h[2];
+        const uint16_t flags = le16(h + 3);
+        const uint16_t size = le16(h + 5);
+        if (size < 7) return;
+        if (type != 0x74) {
+            uint64_t add = 0;
+            if (flags & 0x8000) {
+                if (!file.readExact(pos + 7, h + 7, 4)) return;
+                add = le32(h + 7);
+            }
+            pos += size + static_cast<int64_t>(add);
+            continue;
+        }
+        if (size < 32 || !file.readExact(pos, h, 32)) return;
+        uint64_t packed = le32(h + 7);
+        if (flags & 0x100) {
+            uint8_t high[4];
+            if (file.readExact(pos + 32, high, 4)) packed |= static_cast<uint64_t>(le32(high)) << 32;
+        }
+        e->PackedSize = packed;
+        e->CRC = le32(h + 16);
+        e->MethodCode = h[25];
+        e->MethodName = h[25] == 0x30 ? "Stored" : "m" + std::to_string(h[25] - 0x30);
+        e->VersionNeeded = h[24];
+        e->Encrypted = e->Encrypted || (flags & 0x04);
+        const uint8_t host = h[15];
+        applyHost(host == 3 ? kHostUnix : kHostDos, le32(h + 28), host == 3, e);
+        return;
+    }
+}
+
+// RAR 5 variable-length integers: 7 bits a byte, low bits first.
+bool vint(const uint8_t* p, size_t len, size_t* at, uint64_t* out) {
+    *out = 0;
+    for (int shift = 0; *at < len && shift < 64; shift += 7) {
+        const uint8_t b = p[(*at)++];
+        *out |= static_cast<uint64_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
+void enrich5(const FileSource& file, int64_t pos, TArcEntry* e) {
+    uint8_t sig[8];
+    if (file.readExact(pos, sig, 8) && std::memcmp(sig, kSig5, 8) == 0) pos += 8;
+    for (int i = 0; i < kMaxBlocks; ++i) {
+        uint8_t head[16];
+        const int64_t got = file.readAt(pos, head, sizeof head);
+        if (got < 6) return;
+        size_t at = 4;
+        uint64_t headerSize = 0;
+        if (!vint(head, static_cast<size_t>(got), &at, &headerSize) || headerSize == 0 || headerSize > (1 << 21)) return;
+        std::vector<uint8_t> h(static_cast<size_t>(headerSize));
+        const int64_t bodyAt = pos + static_cast<int64_t>(at);
+        if (!file.readExact(bodyAt, h.data(), h.size())) return;
+        size_t p = 0;
+        uint64_t type = 0, flags = 0, extraSize = 0, dataSize = 0;
+        if (!vint(h.data(), h.size(), &p, &type) || !vint(h.data(), h.size(), &p, &flags)) return;
+        if ((flags & 1) && !vint(h.data(), h.size(), &p, &extraSize)) return;
+        if ((flags & 2) && !vint(h.data(), h.size(), &p, &dataSize)) return;
+        if (type != 2) {
+            pos = bodyAt + static_cast<int64_t>(headerSize + dataSize);
+            continue;
+        }
+        uint64_t fileFlags = 0, unpacked = 0, attr = 0, compression = 0, host = 0;
+        if (!vint(h.data(), h.size(), &p, &fileFlags) || !vint(h.data(), h.size(), &p, &unpacked) ||
+            !vint(h.data(), h.size(), &p, &attr))
+            return;
+        if (fileFlags & 2) p += 4;  // modification time
+        if (fileFlags & 4) {
+            if (p + 4 > h.size()) return;
+            e->CRC = le32(h.data() + p);
+            p += 4;
+        }
+        if (!vint(h.data(), h.size(), &p, &compression) || !vint(h.data(), h.size(), &p, &host)) return;
+        e->PackedSize = dataSize;
+        e->MethodCode = static_cast<uint16_t>((compression >> 7) & 7);
+        e->MethodName = e->MethodCode == 0 ? "Stored" : "m" + std::to_string(e->MethodCode);
+        // An encryption record (type 1) in the extra area marks the data as encrypted.
+        if (extraSize && extraSize <= h.size()) {
+            size_t x = h.size() - static_cast<size_t>(extraSize);
+            while (x < h.size()) {
+                uint64_t recSize = 0, recType = 0;
+                size_t start = x;
+                if (!vint(h.data(), h.size(), &x, &recSize)) break;
+                const size_t recEnd = x + static_cast<size_t>(recSize);
+                if (!vint(h.data(), h.size(), &x, &recType)) break;
+                if (recType == 1) e->Encrypted = true;
+                if (recEnd <= start || recEnd > h.size()) break;
+                x = recEnd;
+            }
+        }
+        applyHost(kHostDos, static_cast<uint32_t>(attr), host == 1, e);
+        return;
+    }
+}
+
+void enrich(const FileSource& file, int64_t archiveStart, int64_t pos, TArcEntry* e) {
+    // The signature at the archive's start tells the generation; later headers carry none.
+    uint8_t probe[8] = {};
+    if (!file.readExact(archiveStart, probe, 8) || std::memcmp(probe, kSig4, 6) != 0) return;
+    if (probe[6] == 0x01) enrich5(file, pos, e);
+    else enrich4(file, pos, e);
+}
+
+void enable(struct archive* a) {
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+}
+
+std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
+    return OpenLibarchiveReader(src, {enable, enrich}, err);
+}
+
+}  // namespace
+
+const FormatHandler kRarHandler = {"rar", kTypes, {.read = true, .test = true}, open};
+
+}  // namespace norvane::engine

@@ -1,0 +1,317 @@
+// The ZIP and JAR reader: lists from the central directory (falling back to the local headers
+// when it is damaged) and decodes stored, deflate, Deflate64, bzip2, LZMA and xz entries, plain
+// or encrypted with the traditional cipher or WinZip AES.
+#include "engine/formats/zip/zip_reader.h"
+
+#include "common/dos_time.h"
+#include "common/text_encoding.h"
+#include "engine/components/error_codes.h"
+#include "engine/formats/zip/zip_crypto.h"
+#include "engine/formats/zip/zip_directory.h"
+#include "engine/support/decoders.h"
+#include "engine/support/libarchive_reader.h"
+
+#include <openssl/crypto.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace norvane::engine {
+namespace {
+
+const char* methodName(uint16_t method) {
+    switch (method) {
+        case 0: return "Stored";
+        case 1: return "Shrunk";
+        case 2: case 3: case 4: case 5: return "Reduced";
+        case 6: return "Imploded";
+        case 8: return "Deflated";
+        case 9: return "Deflate64";
+        case 12: return "BZip2";
+        case 14: return "LZMA";
+        case 93: return "Zstandard";
+        case 95: return "XZ";
+        case 98: return "PPMd";
+        default: return "Unknown";
+    }
+}
+
+bool isUnixHost(uint8_t host) { return host == 3 || host == 19; }
+
+// Stops a decoder that produces more than the directory promised.
+class LimitSink : public DataSink {
+public:
+    LimitSink(DataSink& next, uint64_t limit) : next_(next), left_(limit) {}
+    bool write(const uint8_t* data, size_t size) override {
+        if (size > left_) {
+            overflow_ = true;
+            return false;
+        }
+        left_ -= size;
+        return next_.write(data, size);
+    }
+    bool overflow() const { return overflow_; }
+
+private:
+    DataSink& next_;
+    uint64_t left_;
+    bool overflow_ = false;
+};
+
+class ZipReader : public ArchiveReader {
+public:
+    bool open(const ReaderSource& src, ReadError* err);
+    bool next(TArcEntry* entry, ReadError* err) override;
+    DataResult readData(DataSink& sink, PasswordSource* passwords, ReadError* err) override;
+    int64_t position() const override {
+        return index_ > 0 && index_ <= dir_.entries.size() ? dir_.entries[index_ - 1].localOffset : 0;
+    }
+    ArchiveFacts facts() const override {
+        ArchiveFacts f;
+        f.comment = archiveNameToUtf8(dir_.comment);
+        f.commentOffset = dir_.commentOffset;
+        return f;
+    }
+
+private:
+    DataResult decode(ByteSource& src, DataSink& sink, const ZipEntryInfo& e, bool checkCrc, ReadError* err);
+    DataResult decodeWithLibarchive(DataSink& sink, const ZipEntryInfo& e, ReadError* err);
+    static void describe(const ZipEntryInfo& e, TArcEntry* out);
+
+    ReaderSource source_;
+    FileSource file_;
+    // libarchive decodes the methods we have no decoder for (PPMd, Zstandard); it walks the
+    // entries in the order of their local headers, so an entry is found by that rank.
+    std::unique_ptr<ArchiveReader> fallback_;
+    size_t fallbackRank_ = 0;
+    std::vector<int64_t> sortedOffsets_;
+    ZipDirectory dir_;
+    size_t index_ = 0;
+    TArcEntry current_;
+};
+
+bool ZipReader::open(const ReaderSource& src, ReadError* err) {
+    source_ = src;
+    if (!file_.open(src.path)) {
+        *err = {errOpeningFile, src.path};
+        return false;
+    }
+    if (ReadCentralDirectory(file_, src.startOffset, &dir_)) return true;
+    // The central directory is missing or damaged: say which headers are left, then read on from
+    // the local headers unless told to stop.
+    ScanLocalHeaders(file_, src.startOffset, &dir_);
+    THeaderTypeState found;
+    if (dir_.localFound) found.insert(htLocal);
+    if (dir_.endFound) found.insert(htEnding);
+    if (found.empty()) found.insert(htNone);
+    if ((src.onCorruptHeaders && src.onCorruptHeaders(found)) || !dir_.localFound) {
+        *err = {errHeaderNotFound, "central directory missing or damaged"};
+        return false;
+    }
+    return true;
+}
+
+void ZipReader::describe(const ZipEntryInfo& e, TArcEntry* out) {
+    TArcEntry& t = *out;
+    if (!e.unicodeName.empty() && isValidUtf8(e.unicodeName)) t.FileName = e.unicodeName;
+    else t.FileName = archiveNameToUtf8(e.rawName);
+    t.HostOS = static_cast<uint8_t>(e.versionMadeBy >> 8);
+    t.VersionMadeBy = e.versionMadeBy;
+    t.VersionNeeded = e.versionNeeded;
+    t.InternalAttr = e.internalAttr;
+    t.MethodCode = e.realMethod();
+    t.MethodName = methodName(t.MethodCode);
+    t.CRC = e.crc;
+    t.UnpackedSize = e.unpackedSize;
+    t.Encrypted = e.encrypted();
+    uint64_t overhead = 0;
+    if (t.Encrypted) overhead = e.method == 99 ? ZipAesSource::overhead(e.aesStrength) : 12;
+    t.PackedSize = e.packedSize > overhead ? e.packedSize - overhead : 0;
+    t.DateTime = DateTimeFromDos(e.dosTime);
+    t.ModTime = e.unixMtime;  // 0: taken from DateTime when needed
+    t.HeaderOffset = e.localOffset;
+
+    const uint32_t mode = isUnixHost(t.HostOS) ? e.externalAttr >> 16 : 0;
+    const char last = t.FileName.empty() ? '\0' : t.FileName.back();
+    t.IsDirectory = last == '/' || last == '\\' || S_ISDIR(mode) || (!mode && (e.externalAttr & 0x10));
+    t.IsSymlink = S_ISLNK(mode);
+    t.IsHardlink = false;
+    t.LinkTarget.clear();
+    t.UnixMode = mode & 07777;
+    uint32_t dos = e.externalAttr & 0xFF;
+    if (isUnixHost(t.HostOS) && dos == 0 && mode) {
+        dos = S_ISDIR(mode) ? 0x10 : 0x20;
+        if (!(mode & S_IWUSR)) dos |= 0x01;
+    }
+    if (t.IsDirectory) dos |= 0x10;
+    if (t.Encrypted) dos |= kDosAttrEncrypted;
+    t.ExternalAttr = dos;
+}
+
+bool ZipReader::next(TArcEntry* entry, ReadError* err) {
+    *err = {};
+    if (index_ >= dir_.entries.size()) return false;
+    describe(dir_.entries[index_++], &current_);
+    *entry = current_;
+    return true;
+}
+
+DataResult ZipReader::decode(ByteSource& src, DataSink& sink, const ZipEntryInfo& e, bool checkCrc,
+                             ReadError* err) {
+    CheckingSink checked(sink);
+    LimitSink limited(checked, e.unpackedSize);
+    DecodeStatus status = DecodeStatus::Ok;
+    switch (e.realMethod()) {
+        case 0: status = copyStored(src, limited); break;
+        case 8: status = inflateRaw(src, limited); break;
+        case 9: status = inflateDeflate64(src, limited); break;
+        case 12: status = decodeBzip2(src, limited); break;
+        case 14: status = decodeZipLzma(src, limited, e.unpackedSize); break;
+        case 95: status = decodeXz(src, limited); break;
+        case 93:
+        case 98:
+            if (!e.encrypted()) return decodeWithLibarchive(sink, e, err);
+            [[fallthrough]];
+        default:
+            *err = {errUnsupportedMethod, std::string("method ") + std::to_string(e.realMethod()) + " (" +
+                                              methodName(e.realMethod()) + ")"};
+            return DataResult::Failed;
+    }
+    const bool crcOk = !checkCrc || checked.crc() == e.crc;
+    if (limited.overflow()) {
+        *err = {errFileSizeDifferent, "more data than recorded"};
+        return crcOk ? DataResult::Failed : DataResult::CrcMismatch;
+    }
+    if (status == DecodeStatus::Stopped) return DataResult::Stopped;
+    if (status != DecodeStatus::Ok) {
+        *err = {DecodeErrorCode(status), methodName(e.realMethod())};
+        return DataResult::Failed;
+    }
+    if (!crcOk) return DataResult::CrcMismatch;
+    if (checked.count() != e.unpackedSize) {
+        *err = {errFileSizeDifferent, "less data than recorded"};
+        return DataResult::Failed;
+    }
+    return DataResult::Ok;
+}
+
+void enableZip(struct archive* a) { archive_read_support_format_zip_seekable(a); }
+
+DataResult ZipReader::decodeWithLibarchive(DataSink& sink, const ZipEntryInfo& e, ReadError* err) {
+    if (sortedOffsets_.empty()) {
+        for (const ZipEntryInfo& x : dir_.entries) sortedOffsets_.push_back(x.localOffset);
+        std::sort(sortedOffsets_.begin(), sortedOffsets_.end());
+        sortedOffsets_.erase(std::unique(sortedOffsets_.begin(), sortedOffsets_.end()), sortedOffsets_.end());
+    }
+    const size_t rank = static_cast<size_t>(
+        std::lower_bound(sortedOffsets_.begin(), sortedOffsets_.end(), e.localOffset) - sortedOffsets_.begin());
+    if (!fallback_ || rank < fallbackRank_) {
+        fallback_ = OpenLibarchiveReader(source_, {enableZip, nullptr}, err);
+        fallbackRank_ = 0;
+        if (!fallback_) return DataResult::Failed;
+    }
+    TArcEntry entry;
+    while (fallbackRank_ <= rank) {
+        if (!fallback_->next(&entry, err)) {
+            fallback_.reset();
+            if (!err->code) *err = {errHeaderNotFound, current_.FileName};
+            return DataResult::Failed;
+        }
+        ++fallbackRank_;
+    }
+    CheckingSink checked(sink);
+    const DataResult r = fallback_->readData(checked, nullptr, err);
+    if (r == DataResult::Ok && checked.crc() != e.crc) return DataResult::CrcMismatch;
+    return r;
+}
+
+DataResult ZipReader::readData(DataSink& sink, PasswordSource* passwords, ReadError* err) {
+    *err = {};
+    if (index_ == 0) return DataResult::Failed;
+    const ZipEntryInfo& e = dir_.entries[index_ - 1];
+    if (current_.IsDirectory) return DataResult::Ok;
+    uint8_t h[30];
+    if (!file_.readExact(e.localOffset, h, sizeof h) || h[0] != 'P' || (h[1] != 'K' && h[1] != 'L') ||
+        h[2] != 3 || h[3] != 4) {
+        *err = {errInconsistentLocalHeader, current_.FileName};
+        return DataResult::Failed;
+    }
+    const int64_t dataAt = e.localOffset + 30 + le16(h + 26) + le16(h + 28);
+    if (dataAt + static_cast<int64_t>(e.packedSize) > file_.size()) {
+        *err = {errUnexpectedEof, current_.FileName};
+        return DataResult::Failed;
+    }
+    if (!e.encrypted()) {
+        RangeSource range(file_, dataAt, e.packedSize);
+        return decode(range, sink, e, true, err);
+    }
+    if (e.strongEncryption()) {
+        *err = {errUnsupportedMethod, "strong encryption"};
+        return DataResult::Failed;
+    }
+    const bool aes = e.method == 99;
+    // The traditional cipher's check byte: the CRC's high byte, or the time's with a descriptor.
+    const uint8_t check = (e.flags & 0x0008) ? static_cast<uint8_t>(e.dosTime >> 8)
+                                             : static_cast<uint8_t>(e.crc >> 24);
+    for (;;) {
+        std::string password;
+        if (!passwords || !passwords->next(current_.FileName, &password)) {
+            *err = {errPasswordFailed, current_.FileName};
+            return DataResult::NoPassword;
+        }
+        bool truncated = false;
+        DataResult result;
+        if (aes) {
+            ZipAesSource source(file_, dataAt, e.packedSize, e.aesStrength);
+            const bool opened = source.open(password, &truncated);
+            OPENSSL_cleanse(password.data(), password.size());
+            if (!opened) {
+                if (truncated) {
+                    *err = {errUnexpectedEof, current_.FileName};
+                    return DataResult::Failed;
+                }
+                passwords->rejected(current_.FileName);
+                continue;
+            }
+            passwords->accepted(current_.FileName);
+            // AE-2 leaves the CRC out; the authentication code covers the data instead.
+            result = decode(source, sink, e, e.aesVersion != 2, err);
+            if (result == DataResult::Ok && !source.authentic()) result = DataResult::CrcMismatch;
+            return result;
+        }
+        RangeSource range(file_, dataAt, e.packedSize);
+        ZipCryptoSource source(range);
+        const bool opened = source.open(password, check, &truncated);
+        OPENSSL_cleanse(password.data(), password.size());
+        if (!opened) {
+            if (truncated) {
+                *err = {errUnexpectedEof, current_.FileName};
+                return DataResult::Failed;
+            }
+            passwords->rejected(current_.FileName);
+            continue;
+        }
+        result = decode(source, sink, e, true, err);
+        // One wrong password in 256 passes the check byte; its output is garbage. Try the next
+        // password when the sink can start over.
+        if ((result == DataResult::CrcMismatch || result == DataResult::Failed) &&
+            err->code != errUnsupportedMethod && sink.restart()) {
+            passwords->rejected(current_.FileName);
+            *err = {};
+            continue;
+        }
+        passwords->accepted(current_.FileName);
+        return result;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<ArchiveReader> OpenZipReader(const ReaderSource& src, ReadError* err) {
+    auto reader = std::make_unique<ZipReader>();
+    if (!reader->open(src, err)) return nullptr;
+    return reader;
+}
+
+}  // namespace norvane::engine

@@ -1,0 +1,60 @@
+// Pull streams of compressed bytes: a range of the archive file, and sinks that check what the
+// decoders produce. Decryption layers wrap a ByteSource; decoders pull from one and push into a
+// DataSink, so methods, ciphers and destinations combine freely.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/crc.h"
+#include "engine/formats/reader.h"
+#include "engine/support/file_source.h"
+
+namespace norvane::engine {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to n bytes; 0 at the end, -1 on a read error.
+    virtual int64_t read(uint8_t* buf, size_t n) = 0;
+};
+
+// length bytes of the file starting at offset; a file that ends early is an error.
+class RangeSource : public ByteSource {
+public:
+    RangeSource(const FileSource& file, int64_t offset, uint64_t length)
+        : file_(file), pos_(offset), left_(length) {}
+    int64_t read(uint8_t* buf, size_t n) override;
+    uint64_t left() const { return left_; }
+
+private:
+    const FileSource& file_;
+    int64_t pos_;
+    uint64_t left_;
+};
+
+// Passes data on while counting it and computing its CRC-32.
+class CheckingSink : public DataSink {
+public:
+    explicit CheckingSink(DataSink& next) : next_(next) {}
+    bool write(const uint8_t* data, size_t size) override {
+        crc_.update(data, size);
+        count_ += size;
+        return next_.write(data, size);
+    }
+    uint32_t crc() const { return crc_.value(); }
+    uint64_t count() const { return count_; }
+
+private:
+    DataSink& next_;
+    Crc32 crc_;
+    uint64_t count_ = 0;
+};
+
+// Throws the data away (listing a stream's size, or testing).
+class NullSink : public DataSink {
+public:
+    bool write(const uint8_t*, size_t) override { return true; }
+};
+
+}  // namespace norvane::engine

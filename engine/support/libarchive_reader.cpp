@@ -1,0 +1,268 @@
+// libarchive behind the ArchiveReader interface: the file is handed to libarchive through
+// positional callbacks starting at the archive's offset, so self-extracting archives and
+// seekable formats (7z, ISO 9660) read the same way as streams.
+#include "engine/support/libarchive_reader.h"
+
+#include "common/text_encoding.h"
+#include "engine/components/error_codes.h"
+#include "engine/support/byte_stream.h"
+#include "engine/support/scoped_locale.h"
+
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <strings.h>
+#include <vector>
+
+namespace norvane::engine {
+namespace {
+
+// The archive as libarchive sees it: the file from the archive's start offset on.
+struct ClientFile {
+    FileSource file;
+    int64_t base = 0;
+    int64_t pos = 0;
+    std::vector<uint8_t> buf = std::vector<uint8_t>(128 * 1024);
+};
+
+la_ssize_t clientRead(struct archive*, void* data, const void** out) {
+    auto* c = static_cast<ClientFile*>(data);
+    const int64_t got = c->file.readAt(c->base + c->pos, c->buf.data(), c->buf.size());
+    if (got < 0) return ARCHIVE_FATAL;
+    c->pos += got;
+    *out = c->buf.data();
+    return got;
+}
+
+la_int64_t clientSeek(struct archive*, void* data, la_int64_t offset, int whence) {
+    auto* c = static_cast<ClientFile*>(data);
+    const int64_t size = c->file.size() - c->base;
+    int64_t target = offset;
+    if (whence == SEEK_CUR) target += c->pos;
+    else if (whence == SEEK_END) target += size;
+    if (target < 0) return ARCHIVE_FATAL;
+    c->pos = target;
+    return target;
+}
+
+la_int64_t clientSkip(struct archive* a, void* data, la_int64_t request) {
+    auto* c = static_cast<ClientFile*>(data);
+    const int64_t size = c->file.size() - c->base;
+    const int64_t step = std::max<int64_t>(0, std::min<int64_t>(request, size - c->pos));
+    (void)a;
+    c->pos += step;
+    return step;
+}
+
+std::string wideToUtf8(const wchar_t* w) {
+    std::string out;
+    mbstate_t st{};
+    char buf[MB_LEN_MAX];
+    for (; *w; ++w) {
+        const size_t n = wcrtomb(buf, *w, &st);
+        if (n == static_cast<size_t>(-1)) out += '?';
+        else out.append(buf, n);
+    }
+    return out;
+}
+
+std::string entryName(struct archive_entry* e, const char* (*mbs)(struct archive_entry*),
+                      const wchar_t* (*wide)(struct archive_entry*)) {
+    if (const char* n = mbs(e)) return archiveNameToUtf8(n);
+    if (const wchar_t* w = wide(e)) return wideToUtf8(w);
+    return {};
+}
+
+bool mentions(const char* text, const char* word) { return text && strcasestr(text, word) != nullptr; }
+
+class LibarchiveReader : public ArchiveReader {
+public:
+    LibarchiveReader(TArcType type, const LibarchiveFormat& format) : type_(type), format_(format) {}
+    ~LibarchiveReader() override {
+        if (a_) archive_read_free(a_);
+    }
+
+    bool open(const ReaderSource& src, ReadError* err) {
+        if (!client_.file.open(src.path)) {
+            *err = {errOpeningFile, src.path};
+            return false;
+        }
+        client_.base = std::max<int64_t>(0, src.startOffset);
+        a_ = archive_read_new();
+        format_.enable(a_);
+        archive_read_set_callback_data(a_, &client_);
+        archive_read_set_read_callback(a_, clientRead);
+        archive_read_set_seek_callback(a_, clientSeek);
+        archive_read_set_skip_callback(a_, clientSkip);
+        if (archive_read_open1(a_) != ARCHIVE_OK) {
+            *err = {errUnknownFileType, message()};
+            return false;
+        }
+        return true;
+    }
+
+    bool next(TArcEntry* entry, ReadError* err) override {
+        *err = {};
+        if (state_ == State::Data) archive_read_data_skip(a_);
+        if (state_ == State::Ended) return false;
+        const int64_t headerPos = client_.base + archive_filter_bytes(a_, 0);
+        struct archive_entry* e = nullptr;
+        const int rc = archive_read_next_header(a_, &e);
+        if (rc == ARCHIVE_EOF) {
+            state_ = State::Ended;
+            return false;
+        }
+        if (rc < ARCHIVE_WARN) {
+            state_ = State::Ended;
+            *err = {mentions(archive_error_string(a_), "truncated") ? errUnexpectedEof : errBadFileHeader, message()};
+            return false;
+        }
+        state_ = State::Data;
+        describe(e, headerPos, entry);
+        current_ = *entry;
+        return true;
+    }
+
+    DataResult readData(DataSink& sink, PasswordSource*, ReadError* err) override {
+        *err = {};
+        if (state_ != State::Data) return DataResult::Failed;
+        state_ = State::Read;
+        if (current_.IsDirectory || current_.IsSymlink || current_.IsHardlink) return DataResult::Ok;
+        if (current_.Encrypted) {
+            *err = {errPasswordProtected, "the engine cannot decrypt this format's entries"};
+            return DataResult::Failed;
+        }
+        for (;;) {
+            const void* buf = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            const int rc = archive_read_data_block(a_, &buf, &size, &offset);
+            if (rc == ARCHIVE_EOF) {
+                // A sparse file may end in a hole.
+                if (sparse_ && written_ < static_cast<int64_t>(current_.UnpackedSize) &&
+                    !writeZeros(sink, static_cast<int64_t>(current_.UnpackedSize)))
+                    return DataResult::Stopped;
+                break;
+            }
+            if (rc < ARCHIVE_OK) {
+                const char* text = archive_error_string(a_);
+                *err = {errDecompression, message()};
+                if (mentions(text, "crc") || mentions(text, "checksum")) return DataResult::CrcMismatch;
+                if (mentions(text, "truncated") || mentions(text, "premature")) err->code = errUnexpectedEof;
+                if (mentions(text, "encrypt") || mentions(text, "passphrase")) err->code = errPasswordProtected;
+                if (mentions(text, "unsupported") || mentions(text, "not supported"))
+                    err->code = errUnsupportedMethod;
+                if (rc == ARCHIVE_FATAL) state_ = State::Ended;
+                return DataResult::Failed;
+            }
+            // Sparse files: libarchive gives the data's offset; the holes are zeros.
+            if (offset > written_ && !writeZeros(sink, offset)) return DataResult::Stopped;
+            if (size && !sink.write(static_cast<const uint8_t*>(buf), size)) return DataResult::Stopped;
+            written_ += static_cast<int64_t>(size);
+        }
+        return DataResult::Ok;
+    }
+
+    int64_t position() const override { return client_.base + client_.pos; }
+
+private:
+    enum class State { Header, Data, Read, Ended };
+
+    bool writeZeros(DataSink& sink, int64_t upTo) {
+        static const uint8_t zeros[64 * 1024] = {};
+        while (upTo > written_) {
+            const size_t n = static_cast<size_t>(std::min<int64_t>(upTo - written_, sizeof zeros));
+            if (!sink.write(zeros, n)) return false;
+            written_ += static_cast<int64_t>(n);
+        }
+        return true;
+    }
+
+    std::string message() const {
+        const char* text = archive_error_string(a_);
+        return text ? text : "";
+    }
+
+    void describe(struct archive_entry* e, int64_t headerPos, TArcEntry* out) {
+        TArcEntry t;
+        t.FileName = entryName(e, archive_entry_pathname, archive_entry_pathname_w);
+        const mode_t type = archive_entry_filetype(e);
+        t.IsDirectory = type == AE_IFDIR;
+        t.IsSymlink = type == AE_IFLNK;
+        if (archive_entry_hardlink(e) || archive_entry_hardlink_w(e)) {
+            t.IsHardlink = true;
+            t.LinkTarget = entryName(e, archive_entry_hardlink, archive_entry_hardlink_w);
+        } else if (t.IsSymlink) {
+            t.LinkTarget = entryName(e, archive_entry_symlink, archive_entry_symlink_w);
+        }
+        if (t.IsDirectory && !t.FileName.empty() && t.FileName.back() != '/') t.FileName += '/';
+        t.UnpackedSize = archive_entry_size_is_set(e) && type == AE_IFREG ? static_cast<uint64_t>(archive_entry_size(e)) : 0;
+        t.PackedSize = t.UnpackedSize;
+        t.ModTime = archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : 0;
+        t.DateTime = DateTimeFromUnix(t.ModTime);
+        const mode_t perm = archive_entry_perm(e);
+        t.UnixMode = perm & 07777;
+        t.HostOS = kHostUnix;
+        uint32_t dos = t.IsDirectory ? 0x10 : 0x20;
+        if (perm && !(perm & 0200)) dos |= 0x01;
+        t.Encrypted = archive_entry_is_encrypted(e);
+        if (t.Encrypted) dos |= kDosAttrEncrypted;
+        t.ExternalAttr = dos;
+        t.HeaderOffset = headerPos;
+        written_ = 0;
+        sparse_ = archive_entry_sparse_count(e) > 0;
+        if (format_.enrich) format_.enrich(client_.file, client_.base, headerPos, &t);
+        *out = std::move(t);
+    }
+
+    TArcType type_;
+    LibarchiveFormat format_;
+    ClientFile client_;
+    struct archive* a_ = nullptr;
+    State state_ = State::Header;
+    TArcEntry current_;
+    int64_t written_ = 0;
+    bool sparse_ = false;
+};
+
+}  // namespace
+
+void EnableAllFilters(struct archive* a) { archive_read_support_filter_all(a); }
+
+std::unique_ptr<ArchiveReader> OpenLibarchiveReader(const ReaderSource& src, const LibarchiveFormat& format,
+                                                    ReadError* err) {
+    ScopedUtf8Locale locale;
+    auto reader = std::make_unique<LibarchiveReader>(src.type, format);
+    if (!reader->open(src, err)) return nullptr;
+    return reader;
+}
+
+int BidEngineOnlyFormat(const std::string& path, int* filterCode) {
+    ScopedUtf8Locale locale;
+    ClientFile client;
+    if (!client.file.open(path)) return 0;
+    struct archive* a = archive_read_new();
+    archive_read_support_filter_all(a);
+    archive_read_support_format_7zip(a);
+    archive_read_support_format_iso9660(a);
+    archive_read_support_format_cpio(a);
+    archive_read_support_format_ar(a);
+    archive_read_support_format_xar(a);
+    archive_read_support_format_tar(a);
+    archive_read_set_callback_data(a, &client);
+    archive_read_set_read_callback(a, clientRead);
+    archive_read_set_seek_callback(a, clientSeek);
+    archive_read_set_skip_callback(a, clientSkip);
+    int format = 0;
+    struct archive_entry* e = nullptr;
+    if (archive_read_open1(a) == ARCHIVE_OK && archive_read_next_header(a, &e) >= ARCHIVE_WARN) {
+        format = archive_format(a);
+        *filterCode = archive_filter_code(a, 0);
+    }
+    archive_read_free(a);
+    return format;
+}
+
+}  // namespace norvane::engine

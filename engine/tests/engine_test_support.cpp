@@ -1,0 +1,168 @@
+// Test helpers; see the header.
+#include "engine_test_support.h"
+
+#include "common/temp_file.h"
+
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace norvane::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() { path_ = createTempFolder(systemTempFolder(), "nvtest"); }
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+bool HaveTool(const char* name) { return Shell(std::string("command -v ") + name); }
+
+std::string Sha256Hex(const std::string& data) {
+    unsigned char md[32];
+    unsigned int len = 0;
+    EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < len; ++i) {
+        out += hex[md[i] >> 4];
+        out += hex[md[i] & 15];
+    }
+    return out;
+}
+
+Listing List(const std::string& archive) {
+    Listing l;
+    TZipTV tv;
+    tv.SetArchiveFile(archive);
+    l.type = tv.ArcType();
+    tv.FileSpec = {"*.*"};
+    tv.OnError = [&](TArcComponent&, const std::string& f, const std::string& x, const std::string&, int c) {
+        l.errors.push_back({c, f, x});
+    };
+    tv.OnRead = [&](TArcComponent& s, int, int) {
+        l.entries.push_back(s.CurrentEntry());
+        l.attributes.push_back(s.AttributeString('_'));
+    };
+    l.result = tv.Activate();
+    l.commentLength = tv.ZipCmntBufSize();
+    l.commentOffset = tv.ZipCmntOffset();
+    l.comment = tv.ZipComment();
+    return l;
+}
+
+int IndexOf(const Listing& l, const std::string& name) {
+    for (size_t i = 0; i < l.entries.size(); ++i)
+        if (l.entries[i].FileName == name) return static_cast<int>(i);
+    return -1;
+}
+
+Extraction RunExtractor(TUnBase& x, const std::string& archive, const std::string& dest) {
+    Extraction r;
+    x.SetArchiveFile(archive);
+    x.ExtractDir = dest;
+    if (x.FileSpec.empty()) x.FileSpec = {"*.*"};
+    x.OnError = [&](TArcComponent&, const std::string& f, const std::string& e, const std::string&, int c) {
+        r.errors.push_back({c, f, e});
+    };
+    x.OnEnd = [&](TArcComponent&, const std::string& f, bool pass) { r.crcPass[f] = pass; };
+    r.count = x.Extract();
+    return r;
+}
+
+std::map<std::string, std::string> HashTree(const std::string& root) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(root)) return out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = it->path().lexically_relative(root).string();
+        if (it->is_symlink()) out[rel] = "link:" + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file()) out[rel] = Sha256Hex(ReadFile(it->path().string()));
+    }
+    return out;
+}
+
+namespace {
+
+void put16(std::string& s, uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& s, uint32_t v) {
+    put16(s, v & 0xFFFF);
+    put16(s, v >> 16);
+}
+
+}  // namespace
+
+std::string MakeStoredZip(const std::vector<ZipItem>& items, const std::string& comment) {
+    std::string body, central;
+    for (const ZipItem& it : items) {
+        const uint32_t crc = static_cast<uint32_t>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(it.data.data()), static_cast<uInt>(it.data.size())));
+        const uint32_t offset = static_cast<uint32_t>(body.size());
+        const uint16_t madeBy = it.unixMode ? (3 << 8) | 20 : 20;
+        body += "PK\x03\x04";
+        put16(body, 10);
+        put16(body, 0);
+        put16(body, 0);
+        put32(body, 0x00210000);  // 1980-01-01
+        put32(body, crc);
+        put32(body, static_cast<uint32_t>(it.data.size()));
+        put32(body, static_cast<uint32_t>(it.data.size()));
+        put16(body, static_cast<uint32_t>(it.name.size()));
+        put16(body, 0);
+        body += it.name + it.data;
+        central += "PK\x01\x02";
+        put16(central, madeBy);
+        put16(central, 10);
+        put16(central, 0);
+        put16(central, 0);
+        put32(central, 0x00210000);
+        put32(central, crc);
+        put32(central, static_cast<uint32_t>(it.data.size()));
+        put32(central, static_cast<uint32_t>(it.data.size()));
+        put16(central, static_cast<uint32_t>(it.name.size()));
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put32(central, it.unixMode << 16);
+        put32(central, offset);
+        central += it.name;
+    }
+    std::string out = body + central;
+    out += "PK\x05\x06";
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<uint32_t>(items.size()));
+    put16(out, static_cast<uint32_t>(items.size()));
+    put32(out, static_cast<uint32_t>(central.size()));
+    put32(out, static_cast<uint32_t>(body.size()));
+    put16(out, static_cast<uint32_t>(comment.size()));
+    out += comment;
+    return out;
+}
+
+}  // namespace norvane::test
