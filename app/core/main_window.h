@@ -1,0 +1,247 @@
+// TfrmMain, the Norvane window: one archive at a time in a folder tree and a file list, the
+// menus, the tool bar and the list's popup menu, the command state that follows the archive's
+// type, the status bar, and the start-up and shutdown work of the main window.
+#pragma once
+
+#include "core/file_list_model.h"
+#include "core/folder_paths.h"
+#include "core/item_store.h"
+#include "core/type_info_cache.h"
+#include "dialogs/config_dialog.h"
+#include "dialogs/language.h"
+#include "dialogs/output_window.h"
+#include "engine/components/ziptv.h"
+#include "norvane/vqz.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QListView;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class FileListView;
+class AboutBox;
+
+namespace norvane {
+class TRecentFiles;
+class TFileDialogTexts;
+}  // namespace norvane
+
+class TfrmMain : public QMainWindow, public norvane::TSettingsHost {
+    Q_OBJECT
+public:
+    // The state index of the two special tree nodes, and of "no folder shown".
+    static constexpr int kRootNode = -1;
+    static constexpr int kAllFilesNode = -2;
+    static constexpr int kNoFolderShown = -3;
+
+    enum class ViewStyle { Icon, SmallIcon, List, Report };
+
+    // OnCreate: builds the window, applies the start-up settings and the language, loads the
+    // recent list and leaves only New and Open enabled.
+    explicit TfrmMain(QWidget* parent = nullptr);
+    // OnDestroy: saves the window state, marks the first start done and removes the view
+    // folders and the wave codec's leftovers.
+    ~TfrmMain() override;
+
+    // The long-lived windows created after this one; the main window uses them, never owns them.
+    void SetConfigDialog(norvane::TfrmConfig* dialog) { configDialog_ = dialog; }
+    void SetOutputWindow(norvane::TfrmViewOutput* window) { outputWindow_ = window; }
+    norvane::TfrmConfig* ConfigDialog() const { return configDialog_; }
+
+    // The command line (program name excluded). True when a job ran (or none may run) and the
+    // program must end without showing this window.
+    bool ProcessCommandLine(const QStringList& params);
+
+    // ---- Open-archive state ----
+    bool OpenArchive(const QString& path);
+    void OpenAndShowArchive(const QString& path);
+    void OpenRecentFile(const QString& path);
+    void CloseArchive();
+    void RefreshArchive();
+    void ClearItemStore();
+    void DisableArchiveCommands();
+    void EnableArchiveCommands();
+    void ResetToNoArchive();
+    static bool IsOwnArchiveFile(const QString& path);
+    bool ArchiveIsOpen() const;
+    bool OwnFormatOpen() const { return ownFormatOpen_; }
+    const QString& OwnArchivePath() const { return ownArchivePath_; }
+    bool HasComment() const { return hasComment_; }
+    // The engine's display name of the lister's type, whose substrings decide the commands.
+    QString ListerTypeName() const;
+    norvane::TZipTV& Lister() { return ZipTV1; }
+    const ArcInfo& ArchiveInformation() const { return ArchiveInfo; }
+
+    // ---- Folder tree and file list ----
+    void BuildFolderTree(const QString& rootText);
+    void ExpandFolderNode(QTreeWidgetItem* node);
+    void ShowFolder(const QString& path, bool allFiles);
+    void SortItems();
+    void SetSortKey(int key);
+    void UpdateStatusBar();
+    QStringList SelectedArchivePaths() const;
+    void LoadColumnCaptions();
+    int SortKey() const { return sortKey_; }
+    bool SortDescending() const { return sortDescending_; }
+    bool SelectionInItems() const { return selectionInItems_; }
+    int ShownFolderIndex() const { return shownFolderIndex_; }
+    QString StatusText(int panel) const;
+    ViewStyle CurrentViewStyle() const { return viewStyle_; }
+    void SetViewStyle(ViewStyle style);
+    // The hidden style button: large icons -> small icons -> list -> report -> large icons.
+    void StepViewStyle();
+    bool FolderPaneVisible() const;
+    void ToggleFolderPane();
+
+    // The list's selection actions.
+    void SelectAllItems();
+    void UnselectAllItems();
+    void InvertSelection();
+
+    // The comment command (own format and ZIP).
+    void EditArchiveComment();
+
+    ItemStore& Store() { return store_; }
+    const NodeRegistry& Nodes() const { return nodeRegistry_; }
+    FileListModel* ListModel() const { return listModel_; }
+    FileListView* ListView() const { return listView_; }
+    QTreeWidget* FolderTree() const { return TreeView1; }
+    TypeInfoCache& TypeCache() { return typeCache_; }
+    norvane::TRecentFiles* RecentFiles() const { return recentFiles_.get(); }
+    // The menu item, tool button, popup entry or action of that object name, or null.
+    QObject* Command(const QString& objectName) const;
+    bool CommandEnabled(const QString& objectName) const;
+
+    // ---- norvane::TSettingsHost ----
+    int ListColumnWidth(int column) const override;
+    void SetListColumnWidth(int column, int width) override;
+    bool ListRowSelect() const override;
+    void SetListRowSelect(bool on) override;
+    bool ListGridLines() const override;
+    void SetListGridLines(bool on) override;
+    void SetStayOnTop(bool on) override;
+    void LanguageChanged(const QString& languageFile) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Window construction (main_window_ui.cpp).
+    void BuildWidgets();
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildPopupMenu();
+    QAction* AddAction(const QString& name, const QString& caption, const QKeySequence& shortcut = {});
+    QAction* AddMenuItem(QMenu* menu, const QString& name, const QString& caption, QAction* target,
+                         const QKeySequence& shortcut = {});
+    QToolButton* AddToolButton(const QString& name, const QString& caption, const QString& hint,
+                               const QStringList& iconNames, QAction* target);
+    void Register(QObject* object);
+    void SetCommandEnabled(const QString& name, bool enabled);
+    void SetCommandsEnabled(const QStringList& names, bool enabled);
+
+    // OnShow, help, about.
+    void FirstShow();
+    void RunOpenCommand();
+    void ShowSettings();
+    void ShowHelpTopics();
+    void OpenHomePage();
+    void ShowAbout();
+    void ShowOutputWindow();
+    void LaterIssueCommand();
+    void SetTitle(const QString& archiveFileName);
+    void SaveWindowState();
+    void ApplyLanguage(const QString& languageFile);
+
+    // Listings (main_window_open.cpp).
+    bool ReadEngineListing(const QString& path);
+    void ListOwnArchive(const QString& path);
+    void WireLister();
+    void ShowArchiveComment();
+    void ShowOpenedArchive(const QString& rootPath);
+    QString OpenArchivePath() const;
+
+    // Tree and list handlers (main_window_list.cpp).
+    void TreeView1Change();
+    void ListViewDblClick(const QModelIndex& index);
+    void ListViewClick();
+    void PopupMenuOpening();
+    bool TopItem() const;
+    void ShowListRows();
+    void SyncViewSelectionFromItems();
+    void RefreshSortMarks();
+    QList<int> SelectedRows() const;
+    void LayoutStatusPanels();
+
+    // Widgets and commands.
+    QSplitter* Splitter1 = nullptr;
+    QWidget* Panel1 = nullptr;
+    QLabel* lbDir = nullptr;
+    QToolButton* SBClose = nullptr;
+    QTreeWidget* TreeView1 = nullptr;
+    QStackedWidget* listStack_ = nullptr;
+    FileListView* listView_ = nullptr;
+    QListView* iconView_ = nullptr;
+    FileListModel* listModel_ = nullptr;
+    QLabel* statusPanels_[2] = {nullptr, nullptr};
+    QToolBar* ToolBar1 = nullptr;
+    QMenu* MMFile = nullptr;
+    QMenu* MMAction = nullptr;
+    QMenu* MMView = nullptr;
+    QMenu* MMHelp = nullptr;
+    QMenu* MMExportContent = nullptr;
+    QMenu* MMOrderIcon = nullptr;
+    QMenu* PMListView = nullptr;
+    QToolButton* TBSubTree = nullptr;
+    QActionGroup* sortGroup_ = nullptr;
+    QActionGroup* styleGroup_ = nullptr;
+    QHash<QString, QObject*> commands_;  // object name -> menu item, tool button or action
+    norvane::TFileDialogTexts* OpenDialog1 = nullptr;
+    norvane::TFileDialogTexts* SaveDialog1 = nullptr;
+    QPointer<AboutBox> aboutBox_;
+
+    // Long-lived companions.
+    norvane::TLanguage Language1;
+    QPointer<norvane::TfrmConfig> configDialog_;
+    QPointer<norvane::TfrmViewOutput> outputWindow_;
+    std::unique_ptr<norvane::TRecentFiles> recentFiles_;
+
+    // Open-archive state.
+    norvane::TZipTV ZipTV1;
+    bool ownFormatOpen_ = false;
+    QString ownArchivePath_;
+    ArcInfo ArchiveInfo{};
+    bool hasComment_ = false;
+    QByteArray ownComment_;          // the own-format archive's comment as last listed or saved
+    bool ownListingFailed_ = false;  // VqzListAllFiles refused the archive
+    bool suppressCommentPopup_ = false;
+    ItemStore store_;
+    TypeInfoCache typeCache_;
+    QStringList FilesToAdd;  // filled by the add and drop flows
+
+    // Tree, list, sort and selection state.
+    NodeRegistry nodeRegistry_;
+    int shownFolderIndex_ = kNoFolderShown;
+    bool parentRowShown_ = false;
+    bool selectionInItems_ = false;
+    bool syncingSelection_ = false;  // the window, not the user, is changing the list's selection
+    int sortKey_ = 0;
+    bool sortDescending_ = false;
+    ViewStyle viewStyle_ = ViewStyle::Report;
+    QPoint DragStart{-1, -1};
+    bool shownOnce_ = false;
+};

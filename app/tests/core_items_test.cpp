@@ -1,0 +1,247 @@
+// The item store, the folder derivation, the display texts, the ordering and the list model,
+// without a window.
+#include "core/entry_text.h"
+#include "core/file_list_model.h"
+#include "core/folder_paths.h"
+#include "core/item_sort.h"
+#include "core/item_store.h"
+#include "core/status_text.h"
+#include "core_test_support.h"
+#include "norvane/vqz.h"
+
+#include <QAbstractItemModelTester>
+#include <cstring>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString grouped(qint64 value) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(value);
+}
+
+EngineEntryFacts entry(const char* name, const char* attributes, int64_t packed = 10, int64_t original = 20) {
+    EngineEntryFacts facts;
+    facts.storedName = QString::fromUtf8(name);
+    facts.attributeText = QString::fromLatin1(attributes);
+    facts.packedSize = packed;
+    facts.originalSize = original;
+    return facts;
+}
+
+QStringList names(const std::vector<TNodeItem>& nodes) {
+    QStringList result;
+    for (const TNodeItem& node : nodes) result.append(node.Name + u'|' + node.ParentPath + (node.HasChildren ? u"|+"_qs : u"|-"_qs));
+    return result;
+}
+
+TShellItem file(const QString& name, const QString& ratio = QString(), const QString& attributes = QStringLiteral("a____")) {
+    TShellItem item;
+    item.Name = name;
+    item.Ratio = ratio;
+    item.Attributes = attributes;
+    return item;
+}
+
+TShellItem folderRow(const QString& name) {
+    TShellItem item;
+    item.Name = name;
+    item.Attributes = QStringLiteral("dir");
+    return item;
+}
+
+QStringList order(const std::vector<TShellItem*>& items) {
+    QStringList result;
+    for (const TShellItem* item : items) result.append(item->Name);
+    return result;
+}
+
+}  // namespace
+
+class CoreItemsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void engineEntriesSplitIntoFoldersAndFiles() {
+        ItemStore store;
+        store.AddEngineEntry(entry("dir/", "d____"));
+        store.AddEngineEntry(entry("dir/a.txt", "a____"));
+        store.AddEngineEntry(entry("top.bin", "a____"));
+        QCOMPARE(int(store.AllItems.size()), 2);
+        QCOMPARE(store.AllItems[0].Name, QStringLiteral("a.txt"));
+        QCOMPARE(store.AllItems[0].Path, QStringLiteral("dir\\"));
+        QCOMPARE(store.AllItems[1].Path, QString());
+        QVERIFY(store.AllItems[0].TypePending);
+        // "dir\" is offered by the directory entry and by the file, and recorded once.
+        const std::vector<QString> folders = store.FolderPaths.sorted();
+        QCOMPARE(int(folders.size()), 2);
+        QCOMPARE(folders[0], QString());
+        QCOMPARE(folders[1], QStringLiteral("dir\\"));
+    }
+
+    void folderChildrenOfNestedPathWithoutDirectoryEntries() {
+        ItemStore store;
+        store.AddEngineEntry(entry("a\\b\\c.txt", "a____"));
+        QCOMPARE(names(FolderChildren(store.FolderPaths, QString())), QStringList{u"a||+"_qs});
+        QCOMPARE(names(FolderChildren(store.FolderPaths, QStringLiteral("a"))), QStringList{u"b|a|-"_qs});
+        QCOMPARE(names(FolderChildren(store.FolderPaths, QStringLiteral("a\\"))), QStringList{u"b|a\\|-"_qs});
+        QVERIFY(FolderChildren(store.FolderPaths, QStringLiteral("a\\b")).empty());
+    }
+
+    void folderChildrenTable_data() {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("first appearance, merged children") << QStringList{u"x\\"_qs, u"x\\y\\"_qs, u"b\\"_qs, u"a\\"_qs}
+                                                           << QString() << QStringList{u"a||-"_qs, u"b||-"_qs, u"x||+"_qs};
+        QTest::newRow("leading backslash keeps its own parent") << QStringList{u"\\a\\b\\"_qs, u"a\\"_qs} << QString()
+                                                                << QStringList{u"a|\\|+"_qs, u"a||-"_qs};
+        QTest::newRow("below a rooted folder") << QStringList{u"\\a\\b\\"_qs} << u"\\a"_qs << QStringList{u"b|\\a|-"_qs};
+        QTest::newRow("prefix of a longer name is no parent") << QStringList{u"ab\\c\\"_qs, u"a\\d\\"_qs} << u"a"_qs
+                                                              << QStringList{u"d|a|-"_qs};
+        QTest::newRow("names differing in case stay apart") << QStringList{u"Dir\\x\\"_qs, u"dir\\y\\"_qs} << u"dir"_qs
+                                                            << QStringList{u"y|dir|-"_qs};
+    }
+    void folderChildrenTable() {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, parent);
+        QFETCH(QStringList, expected);
+        FolderPathSet set;
+        for (const QString& path : paths) set.add(path);
+        QCOMPARE(names(FolderChildren(set, parent)), expected);
+    }
+
+    void nodeFolderPaths() {
+        NodeRegistry registry{{0, u"a"_qs, QString(), true}, {1, u"b"_qs, u"a"_qs, false}, {2, u"c"_qs, u"\\"_qs, false}};
+        QCOMPARE(NodeFolderPath(registry, 0), u"a\\"_qs);
+        QCOMPARE(NodeFolderPath(registry, 1), u"a\\b\\"_qs);
+        QCOMPARE(NodeFolderPath(registry, 2), u"\\c\\"_qs);
+        QCOMPARE(NodeFullPath(registry[2]), u"\\c"_qs);
+        QCOMPARE(NodeFolderPath(registry, 7), QString());
+    }
+
+    void ownEntriesFromTheLibraryList() {
+        ArcFileItem folder{}, item{};
+        std::strcpy(folder.name, "docs");
+        folder.kind = 'd';
+        std::strcpy(item.name, "docs\\\xB1\xA8\xB8\xE6.txt");  // GBK bytes of 报告
+        item.kind = 'f';
+        item.originalSize = 200;
+        item.packedSize = 50;
+        item.crc = 0xABCDEF;
+        item.attributes = 0x21;
+        item.dateTime = 0;
+        item.reservedFlag = 1;
+        ItemStore store;
+        store.AddOwnEntry(folder);
+        store.AddOwnEntry(item);
+        QCOMPARE(int(store.AllItems.size()), 1);
+        const TShellItem& record = store.AllItems[0];
+        QCOMPARE(record.Name, QString::fromUtf8("报告.txt"));
+        QCOMPARE(record.Path, u"docs\\"_qs);
+        QCOMPARE(record.Ratio, u"75%"_qs);
+        QCOMPARE(record.Crc, u"00ABCDEF"_qs);
+        QCOMPARE(record.Attributes, u"ar___"_qs);
+        QVERIFY(record.Encrypted);
+        QCOMPARE(FormatDayCount(record.DateTime), u"1980-01-01 00:01"_qs);
+        QVERIFY(store.FolderPaths.contains(u"docs\\"_qs));
+    }
+
+    void displayTexts() {
+        QCOMPARE(FormatAttributes(QString()), QString());
+        QCOMPARE(FormatAttributes(u"a____"_qs), u"A"_qs);
+        QCOMPARE(FormatAttributes(u"ar_h_"_qs), u"HRA"_qs);
+        QCOMPARE(ArchiveRatio(0, 0), 0);
+        QCOMPARE(ArchiveRatio(100, 150), 0);
+        QCOMPARE(ArchiveRatio(100, 100), 0);
+        QCOMPARE(ArchiveRatio(200, 199), 0);   // 0.5 -> 0 (even)
+        QCOMPARE(ArchiveRatio(200, 197), 2);   // 1.5 -> 2 (even)
+        QCOMPARE(ArchiveRatio(3, 1), 67);
+        QCOMPARE(FormatDayCount(DosDateTimeToDayCount(0x5A8B6C2D)), u"2025-04-11 13:33"_qs);
+        QCOMPARE(FormatDayCount(DosDateTimeToDayCount(0x00000000)), u"1980-01-01 00:01"_qs);
+        QCOMPARE(DosDateTimeToDayCount(0x00010000), 29221.0 + 1.0 / 1440.0);  // month 0: no date
+        QCOMPARE(CrcText(0x1f), u"0000001F"_qs);
+    }
+
+    void sortingRules() {
+        std::vector<TShellItem> storage{file(u"b.txt"_qs, u"9%"_qs), file(u"A.txt"_qs, u"10%"_qs), folderRow(u"zeta"_qs),
+                                        file(u"c.txt"_qs, u"50%"_qs, u"ar___"_qs)};
+        std::vector<TShellItem*> items;
+        for (TShellItem& item : storage) items.push_back(&item);
+
+        SortShellItems(items, skName, false);
+        QCOMPARE(order(items), (QStringList{u"zeta"_qs, u"A.txt"_qs, u"b.txt"_qs, u"c.txt"_qs}));
+        SortShellItems(items, skRatio, false);  // text order: "10%" before "50%" before "9%"
+        QCOMPARE(order(items), (QStringList{u"zeta"_qs, u"A.txt"_qs, u"c.txt"_qs, u"b.txt"_qs}));
+        SortShellItems(items, skAttributes, true);  // descending: folder rows last
+        QCOMPARE(order(items).last(), u"zeta"_qs);
+        QCOMPARE(order(items).first(), u"c.txt"_qs);
+        const std::vector<int> moved = SortShellItems(items, skName, true);
+        QCOMPARE(order(items), (QStringList{u"c.txt"_qs, u"b.txt"_qs, u"A.txt"_qs, u"zeta"_qs}));
+        QCOMPARE(int(moved.size()), 4);
+        QVERIFY(CompareShellItems(storage[0], storage[1], skEncrypted) == 0);
+        storage[0].Encrypted = true;
+        QVERIFY(CompareShellItems(storage[0], storage[1], skEncrypted) > 0);  // "No" before "Yes"
+    }
+
+    void listModelCellsAndTypeAhead() {
+        std::vector<TShellItem> storage{folderRow(u"sub"_qs), file(u"alpha.txt"_qs, u"50%"_qs), file(u"Beta.doc"_qs, u"0%"_qs)};
+        storage[0].Path = u"x\\"_qs;
+        storage[0].TypeName = u"Folder"_qs;
+        storage[1].PackedSize = 1234567;
+        storage[1].Encrypted = true;
+        storage[1].Crc = u"0000ABCD"_qs;
+        std::vector<TShellItem*> items;
+        for (TShellItem& item : storage) items.push_back(&item);
+
+        FileListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setCellTexts({u"Yes"_qs, u"No"_qs, u"Up"_qs});
+        model.setRows(&items, true);
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.cellText(0, FileListModel::colName), u".."_qs);
+        QCOMPARE(model.cellText(0, FileListModel::colType), u"Up"_qs);
+        QCOMPARE(model.cellText(0, FileListModel::colPath), QString());
+        QCOMPARE(model.cellText(1, FileListModel::colType), u"Folder"_qs);
+        QCOMPARE(model.cellText(1, FileListModel::colPacked), QString());
+        QCOMPARE(model.cellText(1, FileListModel::colPath), u"x\\"_qs);
+        QCOMPARE(model.cellText(1, FileListModel::colEncrypted), QString());
+        QCOMPARE(model.cellText(2, FileListModel::colName), u"alpha.txt+"_qs);
+        QCOMPARE(model.cellText(2, FileListModel::colPacked), grouped(1234567));
+        QCOMPARE(model.cellText(2, FileListModel::colEncrypted), u"Yes"_qs);
+        QCOMPARE(model.cellText(3, FileListModel::colEncrypted), u"No"_qs);
+        model.setCabinet(true);
+        QCOMPARE(model.cellText(2, FileListModel::colPacked), u"???"_qs);
+        QCOMPARE(model.cellText(2, FileListModel::colRatio), u"???"_qs);
+        QCOMPARE(model.cellText(2, FileListModel::colOriginal), u"0"_qs);
+
+        // Type-ahead never stops on the parent row, wraps, and ignores case.
+        QCOMPARE(model.findRowByPrefix(u"al"_qs, 0, true), 2);
+        QCOMPARE(model.findRowByPrefix(u"."_qs, 0, true), -1);
+        QCOMPARE(model.findRowByPrefix(u"AL"_qs, 3, true), 2);
+        QCOMPARE(model.findRowByPrefix(u"al"_qs, 3, false), -1);
+        const QModelIndexList hit = model.match(model.index(0, 0), Qt::DisplayRole, u"be"_qs);
+        QCOMPARE(hit.size(), 1);
+        QCOMPARE(hit.first().row(), 3);
+
+        // Sorting moves a persistent index with its record.
+        QPersistentModelIndex beta = model.index(3, 0);
+        model.sortRows(skName, true);
+        QCOMPARE(model.itemAt(beta.row())->Name, u"Beta.doc"_qs);
+        QCOMPARE(model.itemAt(1)->Name, u"Beta.doc"_qs);  // descending: folder row last
+        model.setRows(nullptr, false);
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void statusTexts() {
+        const StatusWords words{u"Selected"_qs, u"Total"_qs, u"x "_qs, u"folders"_qs, u"bytes"_qs, u"files:"_qs, u"files"_qs};
+        QCOMPARE(StatusPanelText(words.selectedStart, {}, words), QString());
+        QCOMPARE(StatusPanelText(words.totalStart, {2, 3, 1500}, words),
+                 u"Total 2 x folders, "_qs + grouped(1500) + u" bytes, files: 3 x files"_qs);
+        QCOMPARE(StatusPanelText(words.selectedStart, {0, 1, 0}, words), u"Selected, files: 1 x files"_qs);
+    }
+};
+
+NORVANE_TEST_MAIN(CoreItemsTest)
+#include "core_items_test.moc"

@@ -1,0 +1,111 @@
+// Shared set-up of the window's Qt Test programs: every program runs with its own settings folder
+// (XDG_CONFIG_HOME in a temporary folder), so no test reads or writes the user's settings; modal
+// windows that appear during a step are answered by a ModalAnswerer; archives are made by the
+// real tools (zip, tar, gzip, gcab, 7z) or by VqzLib.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QByteArray>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+// Runs `TestClass` like QTEST_MAIN, after pointing the settings store at a fresh folder.
+#define NORVANE_TEST_MAIN(TestClass)                                         \
+    int main(int argc, char** argv) {                                        \
+        QTemporaryDir configHome;                                            \
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());         \
+        QApplication app(argc, argv);                                        \
+        app.setApplicationName(QStringLiteral("Norvane"));                   \
+        app.setOrganizationName(QStringLiteral("Brenmoor"));                 \
+        TestClass test;                                                      \
+        QTEST_SET_MAIN_SOURCE_PATH                                           \
+        return QTest::qExec(&test, argc, argv);                              \
+    }
+
+// While it lives, answers every modal window: message boxes are recorded and closed with
+// `button` (or their only/default button), other dialogs go to onDialog (or are rejected).
+class ModalAnswerer : public QObject {
+public:
+    explicit ModalAnswerer(QMessageBox::StandardButton answer = QMessageBox::NoButton) : button(answer) {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::poll);
+        timer_.start();
+    }
+
+    QStringList texts;      // the texts of the message boxes seen, in order
+    QStringList titles;     // their titles
+    QMessageBox::StandardButton button;
+    std::function<void(QDialog*)> onDialog;
+    int dialogs = 0;        // other dialogs seen
+
+private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == handled_) return;
+        handled_ = modal;
+        // The same long-lived dialog may be shown again; it counts anew once it has closed.
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            connect(dialog, &QDialog::finished, this, [this] { handled_ = nullptr; }, Qt::SingleShotConnection);
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            texts.append(box->text());
+            titles.append(box->windowTitle());
+            QAbstractButton* target = button != QMessageBox::NoButton ? box->button(button) : nullptr;
+            if (!target) target = box->defaultButton();
+            if (!target && !box->buttons().isEmpty()) target = box->buttons().first();
+            QTimer::singleShot(0, target, [target] { target->click(); });
+            return;
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            ++dialogs;
+            if (onDialog)
+                QTimer::singleShot(0, dialog, [this, dialog] { onDialog(dialog); });
+            else
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+        }
+    }
+
+    QTimer timer_;
+    QWidget* handled_ = nullptr;
+};
+
+// Runs a tool in `folder`; fails the test (and returns false) when it does not end with 0.
+inline bool RunTool(const QString& folder, const QString& program, const QStringList& arguments,
+                    const QByteArray& input = QByteArray()) {
+    if (QStandardPaths::findExecutable(program).isEmpty()) {
+        qWarning("%s is not installed", qPrintable(program));
+        return false;
+    }
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!input.isEmpty()) process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The shared real-archive fixtures, or empty when they are not on this machine.
+inline QString FixturesFolder() {
+    const QString folder = qEnvironmentVariable("NORVANE_FIXTURES");
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QString();
+}

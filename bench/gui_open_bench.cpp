@@ -1,0 +1,118 @@
+// Benchmark of the Norvane window with a big archive: how long opening takes until the list is
+// shown, the longest time the window goes without painting meanwhile, how long sorting the
+// shown rows takes for each key, and how many shell type queries the type cache lets through.
+// Run by bench/gui_bench.sh; not a test.
+#include "core/main_window.h"
+#include "core/program.h"
+#include "dialogs/settings_store.h"
+#include "norvane/vqz.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdio>
+
+namespace {
+
+double Milliseconds(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+// The longest gap between ticks of a 5 ms timer: how long the window could not repaint.
+class StallMeter : public QObject {
+public:
+    StallMeter() {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const double now = Milliseconds(clock_);
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        longest_ = 0;
+        timer_.start(5);
+    }
+    double stop() {
+        const double now = Milliseconds(clock_);
+        longest_ = std::max(longest_, now - last_);
+        timer_.stop();
+        return longest_;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    double last_ = 0, longest_ = 0;
+};
+
+int32_t NORVANE_STDCALL GoOn(intptr_t, ProgressInfo*) { return rcContinue; }
+
+// The Vqz archive of the benchmark: the folder's contents stored unchanged.
+int MakeVqz(const QString& archive, const QString& folder) {
+    FileList list;
+    VqzInitFileList(&list);
+    VqzAddFileList(QFile::encodeName(folder).constData(), &list);
+    AddOptions options{};
+    options.pathMode = 2;
+    const int32_t result = VqzAddFiles(QFile::encodeName(archive).constData(), &list, &options, GoOn, 0);
+    VqzDoneFileList(&list);
+    return result == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    InitApplication(app);
+    const QStringList archives = app.arguments().mid(1);
+    if (archives.size() == 3 && archives[0] == QLatin1String("--make-vqz")) return MakeVqz(archives[1], archives[2]);
+    if (archives.isEmpty()) {
+        std::fprintf(stderr, "usage: gui_open_bench ARCHIVE...\n");
+        return 2;
+    }
+    ProgramWindows windows = CreateProgramWindows();
+    TfrmMain& window = *windows.main;
+    window.resize(1000, 700);
+    window.show();
+    app.processEvents();
+
+    for (const QString& archive : archives) {
+        StallMeter stalls;
+        const int queriesBefore = window.TypeCache().queries();
+        QElapsedTimer clock;
+        stalls.start();
+        clock.start();
+        window.OpenAndShowArchive(archive);
+        window.repaint();  // the list's first rows drawn
+        const double openMs = Milliseconds(clock);
+        const double stallMs = stalls.stop();
+        const int entries = int(window.Store().AllItems.size());
+        std::printf("%s\n  entries %d, open and show %.0f ms, longest time without painting %.0f ms, "
+                    "shell type queries %d\n",
+                    qPrintable(archive), entries, openMs, stallMs, window.TypeCache().queries() - queriesBefore);
+
+        // Every file in one flat list, then each sort key twice (ascending, descending).
+        QTreeWidgetItem* allFiles = window.FolderTree()->topLevelItem(0)->child(0);
+        window.FolderTree()->setCurrentItem(allFiles);
+        std::printf("  rows shown for sorting: %d\n", window.ListModel()->rowCount());
+        static const char* const kKeys[] = {"name", "type", "date", "packed", "size", "ratio",
+                                            "attributes", "path", "crc", "encrypted"};
+        for (int key = 0; key < 10; ++key) {
+            double worst = 0;
+            for (int pass = 0; pass < 2; ++pass) {
+                clock.restart();
+                window.SetSortKey(key);
+                worst = std::max(worst, Milliseconds(clock));
+            }
+            std::printf("  sort by %-10s %6.0f ms\n", kKeys[key], worst);
+        }
+        window.SetSortKey(0);
+    }
+    windows.main.reset();
+    return 0;
+}

@@ -1,0 +1,54 @@
+// Takes the screenshots under docs/screenshots: the Norvane window with an archive open, in the
+// language the settings store names, drawn by the real X server (Xvfb) so fonts render as on a
+// desktop. Built as gui_screenshots and run by make.sh.
+#include "core/main_window.h"
+#include "core/program.h"
+#include "dialogs/settings_store.h"
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: gui_screenshots LANGUAGE(0|1) ARCHIVE OUTPUT.png\n");
+        return 2;
+    }
+    // The language is read at start-up; "first" makes the stored choice count.
+    norvane::MarkFirstStartDone();
+    norvane::WriteSettingString(QStringLiteral("Miscellaneous"), QStringLiteral("Language"), args[1]);
+    InitApplication(app);
+
+    ProgramWindows windows = CreateProgramWindows();
+    TfrmMain& window = *windows.main;
+    window.resize(900, 560);
+    window.show();
+    window.OpenAndShowArchive(args[2]);
+    // Open the first folder in the tree and select two rows, as a user looking around would.
+    QTreeWidgetItem* root = window.FolderTree()->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i)
+        if (root->child(i)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator) {
+            root->child(i)->setExpanded(true);
+            break;
+        }
+    auto* model = window.ListModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const TShellItem* item = model->itemAt(row);
+        if (item && !item->isFolderRow()) {
+            window.ListView()->selectionModel()->select(
+                model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            if (window.ListView()->selectionModel()->selectedRows().size() == 2) break;
+        }
+    }
+    window.UpdateStatusBar();
+    QTimer::singleShot(800, &app, [&] {
+        const bool saved = window.grab().save(args[3]);
+        std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(args[3]));
+        app.exit(saved ? 0 : 1);
+    });
+    return app.exec();
+}
