@@ -74,13 +74,14 @@ mkdir -p "$WORK/flac"
 t0=$(now)
 (cd "$CORPUS" && find wav -type f -iname '*.wav' | sort) | while read -r f; do
   out="$WORK/flac/${f//\//__}.flac"
-  flac -8 -s -f -o "$out" "$CORPUS/$f" 2>/dev/null && echo "$f $(stat -c%s "$out")" || echo "$f -"
+  flac -8 -s -f -o "$out" "$CORPUS/$f" 2>/dev/null && printf '%s\t%s\n' "$f" "$(stat -c%s "$out")" \
+    || printf '%s\t-\n' "$f"
 done > "$WORK/flac.txt"
 echo "  flac -8: $(seconds "$t0" "$(now)") s"
 python3 - "$WORK/wav.json" "$WORK/flac.txt" <<'PY'
 import json, sys
 entries = {e["name"]: e for e in json.load(open(sys.argv[1]))["entries"] if not e["folder"]}
-flac = dict(l.split() for l in open(sys.argv[2]))
+flac = dict(l.rstrip("\n").split("\t") for l in open(sys.argv[2]))
 wave = [n for n, e in entries.items() if e["method"].startswith("Wave")]
 ours = sum(entries[n]["packedSize"] for n in wave)
 ref = sum(int(flac[n]) for n in wave if flac.get(n, "-") != "-")
@@ -102,12 +103,12 @@ pack jpeg 3 --lossy-images "$CORPUS/jpeg"
 diff -r -q "$CORPUS/jpeg" "$WORK/jpeg-out/jpeg" && echo "  every file extracted byte for byte"
 (cd "$CORPUS" && find jpeg -type f | sort) | while read -r f; do
   cjxl --lossless_jpeg=1 "$CORPUS/$f" "$WORK/ref.jxl" >/dev/null 2>&1 \
-    && echo "$f $(stat -c%s "$WORK/ref.jxl")" || echo "$f -"
+    && printf '%s\t%s\n' "$f" "$(stat -c%s "$WORK/ref.jxl")" || printf '%s\t-\n' "$f"
 done > "$WORK/cjxl.txt"
 python3 - "$WORK/jpeg.json" "$WORK/cjxl.txt" <<'PY'
 import json, sys
 entries = {e["name"]: e for e in json.load(open(sys.argv[1]))["entries"] if not e["folder"]}
-ref = dict(l.split() for l in open(sys.argv[2]))
+ref = dict(l.rstrip("\n").split("\t") for l in open(sys.argv[2]))
 img = [n for n, e in entries.items() if e["method"].startswith("Image")]
 ours = sum(entries[n]["packedSize"] for n in img)
 cj = sum(int(ref[n]) for n in img if ref[n] != "-")
@@ -131,27 +132,43 @@ t0=$(now)
 echo "  7z -mx=9: $(seconds "$t0" "$(now)") s, archive $(stat -c%s "$WORK/pictures.7z") bytes"
 (cd "$WORK/pictures" && find png bmp -type f | sort) | while read -r f; do
   a="$WORK/pictures/$f" b="$WORK/pictures-out/$f"
-  if ! identify "$b" >/dev/null 2>&1; then echo "$f UNREADABLE"; continue; fi
-  if cmp -s "$a" "$b"; then echo "$f exact $(stat -c%s "$a") $(stat -c%s "$b")"; continue; fi
+  if ! identify "$b" >/dev/null 2>&1; then printf '%s\tUNREADABLE\n' "$f"; continue; fi
+  if cmp -s "$a" "$b"; then printf '%s\texact\t%s\t%s\n' "$f" "$(stat -c%s "$a")" "$(stat -c%s "$b")"; continue; fi
   read -r w h < <(identify -format '%w %h\n' "$a[0]")
   convert "$a[0]" -depth 8 -alpha off rgb:"$WORK/a.rgb"
   convert "$b[0]" -depth 8 -alpha off rgb:"$WORK/b.rgb"
-  echo "$f lossy $(stat -c%s "$a") $(stat -c%s "$b") $("$WORK/distance" "$w" "$h" "$WORK/a.rgb" "$WORK/b.rgb")"
+  printf '%s\tlossy\t%s\t%s\t%s\n' "$f" "$(stat -c%s "$a")" "$(stat -c%s "$b")" \
+    "$("$WORK/distance" "$w" "$h" "$WORK/a.rgb" "$WORK/b.rgb" | tr ' ' '\t')"
 done > "$WORK/quality.txt"
-python3 - "$WORK/pictures.json" "$WORK/pictures.7z" "$WORK/quality.txt" <<'PY'
+# The same comparison on the files the image codec took (the others, under 200 KiB, go to LZMA
+# first, or were refused).
+python3 - "$WORK/pictures.json" > "$WORK/taken.txt" <<'PY'
+import json, sys
+for e in json.load(open(sys.argv[1]))["entries"]:
+    if not e["folder"] and e["method"].startswith("Image"): print(e["name"])
+PY
+(cd "$WORK/pictures" && 7z a -mx=9 "$WORK/taken.7z" @"$WORK/taken.txt" >/dev/null)
+python3 - "$WORK/pictures.json" "$WORK/pictures.7z" "$WORK/quality.txt" "$WORK/taken.7z" <<'PY'
 import json, os, sys
 entries = {e["name"]: e for e in json.load(open(sys.argv[1]))["entries"] if not e["folder"]}
 ours = sum(e["packedSize"] for e in entries.values())
 seven = os.path.getsize(sys.argv[2])
 orig = sum(e["size"] for e in entries.values())
 print(f"  {len(entries)} files, {orig} bytes: ours {ours}, 7z -mx=9 {seven}: 7z/ours = {seven / ours:.2f}")
+taken = [e for e in entries.values() if e["method"].startswith("Image")]
+t_ours = sum(e["packedSize"] for e in taken); t_seven = os.path.getsize(sys.argv[4])
+print(f"  the {len(taken)} files the image codec took, {sum(e['size'] for e in taken)} bytes: "
+      f"ours {t_ours}, 7z -mx=9 {t_seven}: 7z/ours = {t_seven / t_ours:.2f}")
 by = {}
 for e in entries.values():
     m = e["method"].split(":")[0]
     c = by.setdefault(m, [0, 0, 0]); c[0] += 1; c[1] += e["size"]; c[2] += e["packedSize"]
 for m, (n, s, p) in sorted(by.items()):
     print(f"    {m:8} {n:4} files {s:>10} -> {p:>10}")
-rows = [l.split() for l in open(sys.argv[3])]
+for e in sorted(entries.values(), key=lambda e: -e["size"]):
+    if e["size"] >= 204800 and not e["method"].startswith("Image"):
+        print(f"    not taken by the image codec: {e['name']} ({e['size']} bytes, {e['method']})")
+rows = [l.rstrip("\n").split("\t") for l in open(sys.argv[3])]
 bad = [r[0] for r in rows if r[1] == "UNREADABLE"]
 longer = [r[0] for r in rows if r[1] != "UNREADABLE" and int(r[3]) > int(r[2])]
 lossy = [r for r in rows if r[1] == "lossy"]

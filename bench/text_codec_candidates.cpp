@@ -57,7 +57,8 @@ size_t lzmaSize(const Bytes& in, const LzmaSettings& s) {
 
 }  // namespace
 
-int main() {
+// Optional arguments: substrings of the candidate names to run (the first always runs: baseline).
+int main(int argc, char** argv) {
     std::vector<Bytes> files;
     size_t original = 0;
     for (std::string path; std::getline(std::cin, path);) {
@@ -77,12 +78,19 @@ int main() {
         {"lzma text (lc3 lp0 pb0 16MiB bt4 nice273)",
          [](const Bytes& b) { return lzmaSize(b, {3, 0, 0, 16u << 20, 273, LZMA_MF_BT4}); }},
         {"brotli q11 lgwin24", [](const Bytes& b) { return brotliSize(b, 11, 24); }},
+        {"brotli q10 lgwin24", [](const Bytes& b) { return brotliSize(b, 10, 24); }},
         {"brotli q9 lgwin24", [](const Bytes& b) { return brotliSize(b, 9, 24); }},
         {"brotli q5 lgwin22", [](const Bytes& b) { return brotliSize(b, 5, 22); }},
+        {"brotli q6 lgwin22", [](const Bytes& b) { return brotliSize(b, 6, 22); }},
+        {"brotli q7 lgwin22", [](const Bytes& b) { return brotliSize(b, 7, 22); }},
+        {"brotli q8 lgwin22", [](const Bytes& b) { return brotliSize(b, 8, 22); }},
     };
     std::printf("%zu files, %zu bytes\n", files.size(), original);
     size_t baseline = 0;
     for (const Candidate& c : candidates) {
+        bool wanted = argc < 2 || &c == &candidates.front();
+        for (int i = 1; i < argc; ++i) wanted = wanted || c.name.find(argv[i]) != std::string::npos;
+        if (!wanted) continue;
         const auto start = std::chrono::steady_clock::now();
         size_t total = 0;
         for (const Bytes& b : files) total += c.size(b);

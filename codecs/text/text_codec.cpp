@@ -1,8 +1,10 @@
 // libCompressText: Vqz method 2, the text codec: one standard brotli stream (RFC 7932). Brotli's
-// context modelling and built-in dictionary of common words make it about 9 % smaller than the
-// LZMA codec's best setting on source code, markup and prose (measured with
-// bench/text-codecs.sh); the stream ends with its last meta-block and nothing may follow it.
-// Options: 1 -> quality 5, 2 -> quality 9, 3 -> quality 10, 4 -> quality 11 (best, slowest).
+// context modelling and built-in dictionary of common words beat the LZMA codec's best setting on
+// source code, markup, prose and logs (bench/text_codec_candidates.cpp, 51 MB of such files
+// compressed one by one: quality 10 is 6.5 % smaller, quality 11 8.7 %, but takes 2.2 times as
+// long). The stream ends with its last meta-block and nothing may follow it.
+// Options (VqzLib passes level + 1): 1 -> quality 3, 2 -> quality 5 (fast), 3 -> quality 8,
+// 4 -> quality 10: the best ratio that keeps level 3 about as fast as LZMA at its best.
 // The window is the smallest that holds the whole file, at most 16 MiB (2^24, the standard
 // limit, so no large-window extension is needed), which also bounds what a decoder reserves.
 #include "common/codec_driver.h"
@@ -16,7 +18,7 @@ namespace {
 using norvane::codec::CoderStatus;
 using norvane::codec::StreamCoder;
 
-constexpr int kQualities[] = {0, 5, 9, 10, 11};
+constexpr int kQualities[] = {0, 3, 5, 8, 10};
 
 int windowBitsFor(uint64_t size) {
     int bits = BROTLI_MIN_WINDOW_BITS;

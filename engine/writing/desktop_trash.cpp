@@ -76,8 +76,8 @@ bool deviceOf(std::string path, dev_t* dev) {
     return true;
 }
 
-// A trash folder on the same file system as the file, per the specification's order; empty
-// when none can be used.
+// A trash folder on the same file system as the file, in the freedesktop Trash order: the home
+// trash, then $topdir/.Trash/$uid, then $topdir/.Trash-$uid; empty when none can be used.
 std::string trashFor(const std::string& absPath, dev_t dev) {
     const std::string home = homeTrashFolder();
     dev_t homeDev = 0;

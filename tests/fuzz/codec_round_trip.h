@@ -17,10 +17,11 @@
 namespace {
 
 std::vector<uint8_t> g_output;
+size_t g_outputLimit = SIZE_MAX;  // a hostile stream may expand a lot: stop it, it is not a fault
 
 int32_t NORVANE_STDCALL collect(intptr_t, DLL_CALLBACK_STRUCT* chunk) {
     if (chunk->length > 0) g_output.insert(g_output.end(), chunk->chunk, chunk->chunk + chunk->length);
-    return 1;
+    return g_output.size() <= g_outputLimit ? 1 : 0;
 }
 
 const std::string& sourceFile() {
@@ -59,7 +60,9 @@ int32_t decodeFromMemory(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As a stored stream: any result, but no fault.
+    g_outputLimit = 64u << 20;
     decodeFromMemory(data, size);
+    g_outputLimit = SIZE_MAX;
 
     // As a file: a round trip. An empty file is stored unchanged by VqzLib, never decoded.
     if (size < 2) return 0;
