@@ -3,7 +3,9 @@
 #include "engine/components/unbase.h"
 
 #include "engine/formats/registry.h"
-#include "engine/support/trash.h"
+#include "engine/writing/desktop_trash.h"
+
+#include <unistd.h>
 
 namespace norvane {
 namespace {
@@ -72,7 +74,9 @@ void TUnGZip::AfterFileExtracted(const std::string& diskPath) {
             OnFileExists(*this, f, n, m);
         };
     count_ += inner.Extract();
-    if (!engine::DeleteFile(diskPath, GzTarDeleteOptions)) RaiseError(errDeletingFiles, diskPath);
+    const bool deleted = GzTarDeleteOptions == doAllowUndo ? engine::moveToTrash(diskPath)
+                                                           : ::unlink(diskPath.c_str()) == 0;
+    if (!deleted) RaiseError(errDeletingFiles, diskPath);
 }
 
 bool TZipCheck::CanTest(TArcType type) {
