@@ -31,6 +31,12 @@ bool TUnBase::CorruptHeaders(THeaderTypeState found) {
     return cancel;
 }
 
+bool TUnBase::NextVolume(std::string& volumeName, const std::string& volumeId, bool exists) {
+    bool cancel = !OnNextVolume;
+    if (OnNextVolume) OnNextVolume(*this, volumeName, volumeId, exists, cancel);
+    return !cancel;
+}
+
 bool TUnZip::AcceptsType(TArcType t) const { return isZipFamily(t); }
 bool TUnJar::AcceptsType(TArcType t) const { return isZipFamily(t); }
 bool TUnTar::AcceptsType(TArcType t) const { return isTarFamily(t); }

@@ -8,6 +8,12 @@ namespace norvane::engine {
 bool MatchesFileSpec(const std::vector<std::string>& patterns, std::string_view entryName, bool recurse) {
     if (patterns.empty()) return true;
     const std::string name(entryName);
+    // An entry whose name could not be read is part of "everything", so extracting it reports it.
+    if (entryKey(name).empty()) {
+        for (const std::string& p : patterns)
+            if (p == "*.*" || p == "*") return true;
+        return false;
+    }
     for (const std::string& p : patterns)
         if (!p.empty() && entryMatchesPattern(p, name, recurse)) return true;
     return false;
