@@ -42,7 +42,7 @@ FileFacts factsOf(int64_t size, uint32_t attributes, uint32_t dateTime, std::str
 // The scan entries not yet written, found by stored name without ASCII case, first in scan order.
 class PendingEntries {
 public:
-    explicit PendingEntries(std::vector<ScanEntry>& entries) : entries_(entries), written_(entries.size(), false) {
+    explicit PendingEntries(const std::vector<ScanEntry>& entries) : written_(entries.size(), false) {
         for (size_t i = 0; i < entries.size(); ++i) byName_[lowerAsciiCopy(entries[i].storedName)].push_back(i);
     }
 
@@ -59,7 +59,6 @@ public:
     bool taken(size_t i) const { return written_[i]; }
 
 private:
-    std::vector<ScanEntry>& entries_;
     std::vector<bool> written_;
     std::unordered_map<std::string, std::deque<size_t>> byName_;
 };

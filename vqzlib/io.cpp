@@ -25,7 +25,9 @@ void FileHandle::reset(int fd) {
 }
 
 FileHandle openForReading(const std::string& path) {
-    FileHandle h(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: opening a fifo must not wait for a writer; it is refused below like any
+    // other file that is not a regular one. Reads of regular files are not affected.
+    FileHandle h(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct ::stat st {};
     if (h.valid() && (::fstat(h.get(), &st) != 0 || !S_ISREG(st.st_mode))) h.reset();
     return h;

@@ -60,6 +60,7 @@ public:
     Scanner(int32_t pathMode, bool noRecurse) : pathMode_(pathMode), noRecurse_(noRecurse) {}
 
     void scanItem(const std::string& item) {
+        if (item.empty()) return;  // names nothing (it must not become the current folder)
         const std::string path = normalizeItemPath(item);
         struct ::stat st {};
         if (item.find("*.") == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {

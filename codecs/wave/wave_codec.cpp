@@ -1,11 +1,25 @@
-// libCompressWav.so entry points. This first version refuses every file, so VqzLib can link and
-// fall back to another method; the lossless sound codec replaces it.
-#include "norvane/codec.h"
+// libCompressWav.so: lossless compression of PCM wave sound (method 4 of the Vqz format).
+// Canonical 44-byte-header PCM files (8, 16, 24 bit, 1-8 channels, any rate) are coded with FLAC;
+// every other wave file is refused so that the host stores it by another method. No exception
+// leaves the library.
+#include "codecs/wave/wave_decoder.h"
+#include "codecs/wave/wave_encoder.h"
 
-extern "C" CODEC_API int32_t NORVANE_STDCALL CompressFile(COMPRESS_PARA_STRUCT *, ChunkCallback) {
-    return 0;
+extern "C" CODEC_API int32_t NORVANE_STDCALL CompressFile(COMPRESS_PARA_STRUCT* para,
+                                                          ChunkCallback callback) {
+    if (!para) return 0;
+    try {
+        return norvane::wave::compressWave(para->sourcePath, para->option, callback) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
-extern "C" CODEC_API int32_t NORVANE_STDCALL DeCompressFile(DECOMPRESS_PARA_STRUCT *, ChunkCallback) {
-    return 0;
+extern "C" CODEC_API int32_t NORVANE_STDCALL DeCompressFile(DECOMPRESS_PARA_STRUCT* para,
+                                                            ChunkCallback callback) {
+    try {
+        return norvane::wave::decompressWave(para, callback) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }

@@ -175,6 +175,28 @@ TEST(TarWriter, UpdatesArchivesOtherToolsWroteWithoutChangingTheirEntries) {
     EXPECT_GT(updated, 20);
 }
 
+TEST(TarWriter, DamagedFixturesAreUpdatedSoundlyOrLeftAlone) {
+    const char* root = std::getenv("NORVANE_FIXTURES");
+    if (!root || !fs::is_directory(fs::path(root) / "damaged")) GTEST_SKIP() << "no fixtures";
+    TempFolder tmp;
+    writeFile(tmp / "added.txt", "added");
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(root) / "damaged")) {
+        if (!e.is_regular_file() || e.path().extension() != ".tar") continue;
+        SCOPED_TRACE(e.path().string());
+        const std::string copy = tmp / "work.tar";
+        fs::copy_file(e.path(), copy, fs::copy_options::overwrite_existing);
+        const std::string bytes = readFile(copy);
+        RecordingEvents ev;
+        if (!runTar(copy, swAdd, {tmp / "added.txt"}, ev).ok) {
+            EXPECT_EQ(readFile(copy), bytes);
+            continue;
+        }
+        const auto units = unitsOf(copy);
+        ASSERT_FALSE(units.empty());
+        EXPECT_EQ(units.back().name, "added.txt");
+    }
+}
+
 TEST(TarWriter, DamagedArchivesAreRefusedUntouched) {
     TempFolder tmp;
     writeFile(tmp / "src/a.txt", std::string(2000, 'a'));

@@ -552,3 +552,38 @@ TEST(ZipWriter, ArchiveDateFollowsTheDateAttribute) {
     write(daSysDate, tmp / "fourth.txt");
     EXPECT_GT(fs::last_write_time(archive), fs::file_time_type::clock::now() - std::chrono::minutes(5));
 }
+
+TEST(ZipWriter, DamagedArchivesAreUpdatedSoundlyOrLeftAlone) {
+    const char* root = std::getenv("NORVANE_FIXTURES");
+    if (!root || !fs::is_directory(fs::path(root) / "damaged")) GTEST_SKIP() << "no fixtures";
+    TempFolder tmp;
+    writeFile(tmp / "added.txt", "added");
+    int seen = 0;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(root) / "damaged")) {
+        const std::string ext = e.path().extension().string();
+        if (!e.is_regular_file() || (ext != ".zip" && ext != ".zipx" && ext != ".jar")) continue;
+        SCOPED_TRACE(e.path().string());
+        ++seen;
+        const std::string copy = tmp / "work.zip";
+        fs::copy_file(e.path(), copy, fs::copy_options::overwrite_existing);
+        const std::string bytes = readFile(copy);
+        ZipJob job;
+        job.archive = copy;
+        job.spec = {tmp / "added.txt"};
+        RecordingEvents ev;
+        if (!runZip(job, ev).ok) {
+            EXPECT_EQ(readFile(copy), bytes);
+            EXPECT_EQ(ev.errors.size(), 1u);
+            continue;
+        }
+        // Kept entries are copied as they were, damage included; the directory is sound.
+        const int fd = ::open(copy.c_str(), O_RDONLY);
+        zip::StoredArchive now;
+        WriteFailure failure;
+        EXPECT_TRUE(zip::readStoredArchive(fd, fs::file_size(copy), &now, &failure));
+        ::close(fd);
+        ASSERT_FALSE(now.entries.empty());
+        EXPECT_EQ(now.entries.back().central.name, "added.txt");
+    }
+    EXPECT_GT(seen, 5);
+}

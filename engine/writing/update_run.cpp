@@ -222,8 +222,10 @@ UpdateResult runArchiveUpdate(ArchiveFormatWriter& format, const UpdateRequest& 
     if (existed) {
         ::fstat(oldFd, &before);
         if (!format.readDirectory(oldFd, static_cast<uint64_t>(before.st_size), &entries,
-                                  &failure))
+                                  &failure)) {
+            if (failure.fileName.empty()) failure.fileName = rq.archivePath;
             return fail(failure);
+        }
     }
 
     const Plan plan = rq.mode == swDelete ? planDelete(rq, entries) : planAdd(rq, entries, ev);

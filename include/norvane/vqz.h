@@ -4,6 +4,24 @@
  * field, little-endian), the progress callback with its events and replies, the result codes and
  * who owns what. Strings are NUL-terminated 8-bit text; on Linux the system code page is UTF-8.
  * Stored names inside an archive are bytes with '\' between components.
+ *
+ * Where the format's fields end, the library refuses rather than shortens:
+ *  - Adding: a file or folder whose stored name or path on disk is longer than 271 bytes, and a
+ *    file of 2 GiB or more, is left out with evAddFailed (the add goes on and returns 0). An
+ *    archive that would reach 2 GiB is not written: the add returns -1, the archive is unchanged.
+ *  - Comments longer than 65523 bytes: VqzAddArchiveComment returns -1, archive unchanged.
+ *  - Reading: an entry name longer than 271 bytes makes the listing fail (-1; the operations that
+ *    list first return 3) and VqzTestFiles record a header failure for that entry.
+ *  - Replies to evReplaceQuery / evOverwriteQuery other than 0 and 2..5 mean "no": the old entry
+ *    is kept, the file on disk is skipped.
+ *
+ * Archives are rewritten through a temporary file in the archive's folder that is flushed to disk
+ * and then renamed over the archive in one step: until the new archive is complete the old one
+ * stays byte for byte as it was, even when the process is killed half way.
+ *
+ * Extraction writes only beneath the destination folder: entry names (and a name the caller writes
+ * back during evOverwriteQuery) lose any root, drive and ".." component, '\' and '/' both separate,
+ * a name that is not UTF-8 is decoded as GBK, and no symbolic link is followed while writing.
  */
 #ifndef NORVANE_VQZ_H
 #define NORVANE_VQZ_H
@@ -158,7 +176,8 @@ enum {
 
 /* Sets count, head and tail to zero. */
 VQZ_API void NORVANE_STDCALL VqzInitFileList(FileList *list);
-/* Appends a copy of name. 0 appended; -1 when memory is exhausted (or name is null). */
+/* Appends a copy of name; the caller's string need not outlive the call.
+ * 0 appended; -1 when memory is exhausted (or name is null). */
 VQZ_API int32_t NORVANE_STDCALL VqzAddFileList(const char *name, FileList *list);
 /* Frees every node and name copy and zeroes the record. */
 VQZ_API void NORVANE_STDCALL VqzDoneFileList(FileList *list);
@@ -171,11 +190,16 @@ VQZ_API void NORVANE_STDCALL VqzDoneArcFileList(ArcFileList *list);
 
 /* Appends every entry of the archive to list (it is not cleared first) and fills info.
  * 0 listed; -1 not a Vqz archive, a header check failed or a read failed (list unchanged);
- * -2 the archive file does not exist. */
+ * -2 the archive file does not exist. info->comment stays valid until the next call of
+ * VqzListAllFiles (which releases it) or until the library is unloaded. */
 VQZ_API int32_t NORVANE_STDCALL VqzListAllFiles(const char *archive, ArcFileList *list,
                                                 ArcInfo *info, int32_t ignored);
 
-/* Adds files, folders and folder-plus-mask items; creates the archive when missing.
+/* Adds files, folders and folder-plus-mask items (a folder path ending in a mask such as *.cpp);
+ * creates the archive (and its folder chain) when missing. Path modes: 1 bare names, 2 relative
+ * to the item's folder, 3 the full path without its leading '/'. Folders are scanned in byte
+ * order of their names; a link to a file stores that file, a link to a folder is stored as a
+ * folder and not descended into.
  * 0 written; 1 archive is null; 2 the item list is empty; 3 listing the existing archive failed;
  * -1 cancelled or writing failed (the archive is unchanged). */
 VQZ_API int32_t NORVANE_STDCALL VqzAddFiles(const char *archive, FileList *items,
@@ -187,7 +211,10 @@ VQZ_API int32_t NORVANE_STDCALL VqzAddFiles(const char *archive, FileList *items
 VQZ_API int32_t NORVANE_STDCALL VqzDeleteFiles(const char *archive, FileList *patterns,
                                                ProgressCallback callback, intptr_t user);
 
-/* Extracts the entries that the patterns select into options->destFolder.
+/* Extracts the entries that the patterns select into options->destFolder (an empty one is the
+ * current folder). During evOverwriteQuery `name` holds the target relative to the destination,
+ * '/'-separated, and may be rewritten by the caller. Read-only folders get their mode after the
+ * extraction, so that the entries inside them can be written first.
  * 0 finished (also when stopped by a 0 reply to the overwrite query); 3 listing failed;
  * 4 a file (not a folder) exists under the destination folder's name. */
 VQZ_API int32_t NORVANE_STDCALL VqzExtractFiles(const char *archive, FileList *patterns,
@@ -201,8 +228,10 @@ VQZ_API int32_t NORVANE_STDCALL VqzExtractFiles(const char *archive, FileList *p
 VQZ_API int32_t NORVANE_STDCALL VqzTestFiles(const char *archive, ProgressCallback callback,
                                              intptr_t user);
 
-/* Sets (non-empty text) or removes (empty text) the archive comment.
- * -1 when archive is empty; otherwise 0, also when the rewrite failed (archive unchanged). */
+/* Sets (non-empty text) or removes (empty or null text) the archive comment. A file that does not
+ * begin with a sound Vqz main header is left alone.
+ * -1 when archive is empty or the comment is longer than 65523 bytes; otherwise 0, also when the
+ * rewrite failed (archive unchanged). */
 VQZ_API int32_t NORVANE_STDCALL VqzAddArchiveComment(const char *archive, const char *comment,
                                                      int32_t ignored);
 

@@ -112,7 +112,7 @@ bool parseNumericField(const char* field, size_t length, uint64_t* value) {
 
 bool readStoredTar(int fd, uint64_t fileSize, std::vector<StoredUnit>* units,
                    WriteFailure* failure) {
-    const std::string label = "TAR";
+    const std::string label;  // the archive itself: the caller names it
     char block[kBlock];
     uint64_t pos = 0;
     // What extension headers said about the next real header.

@@ -35,8 +35,10 @@ bool load(const OpenArchive& file, const std::string& path, StoredArchive* archi
         failure->set(errOpeningFile, path);
         return false;
     }
-    if (!readStoredArchive(file.fd(), static_cast<uint64_t>(file.st().st_size), archive, failure))
+    if (!readStoredArchive(file.fd(), static_cast<uint64_t>(file.st().st_size), archive, failure)) {
+        if (failure->fileName.empty()) failure->fileName = path;
         return false;
+    }
     if (archive->empty) {
         failure->set(errHeaderNotFound, path);
         return false;

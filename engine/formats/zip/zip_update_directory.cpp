@@ -77,10 +77,7 @@ bool findEnd(int fd, uint64_t fileSize, StoredArchive* archive, EndInfo* end,
     const uint8_t* e = bytes(tail) + at;
     archive->endRecordOffset = fileSize - tailSize + at;
     archive->comment = tail.substr(at + kEndSize, loadLe16(e + 20));
-    if (loadLe16(e + 4) != 0 || loadLe16(e + 6) != 0) {
-        failure->set(errUnsupportedArcType, name, "spanned archive");
-        return false;
-    }
+    const bool classicSpans = loadLe16(e + 4) != 0 || loadLe16(e + 6) != 0;
     end->count = loadLe16(e + 10);
     end->directorySize = loadLe32(e + 12);
     end->directoryOffset = loadLe32(e + 16);
@@ -111,6 +108,9 @@ bool findEnd(int fd, uint64_t fileSize, StoredArchive* archive, EndInfo* end,
     } else if (zip64) {
         failure->set(errHeaderNotFound, name, "zip64 end record");
         return false;
+    } else if (classicSpans) {  // with a zip64 end record, its disk numbers are the ones that count
+        failure->set(errUnsupportedArcType, name, "spanned archive");
+        return false;
     }
     return true;
 }
@@ -122,7 +122,7 @@ std::string shownName(const CentralRecord& record) {
 }
 
 bool readStoredArchive(int fd, uint64_t fileSize, StoredArchive* archive, WriteFailure* failure) {
-    const std::string name = "ZIP";
+    const std::string name;  // the archive itself: the caller names it
     *archive = StoredArchive{};
     if (fileSize == 0) return true;  // an empty file becomes a new archive
     archive->empty = false;
