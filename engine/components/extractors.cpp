@@ -85,6 +85,21 @@ void TUnGZip::AfterFileExtracted(const std::string& diskPath) {
     if (!deleted) RaiseError(errDeletingFiles, diskPath);
 }
 
+std::unique_ptr<TUnBase> NewExtractorFor(TArcType type) {
+    switch (type) {
+        case atZip: case atZipExe: case atZipMV: return std::make_unique<TUnZip>();
+        case atJar: return std::make_unique<TUnJar>();
+        case atTar: case atTarBZip2: case atTarXz: case atTarZstd: return std::make_unique<TUnTar>();
+        case atGZip: return std::make_unique<TUnGZip>();
+        case atLha: case atLhaExe: case atLzh: case atLzhExe: return std::make_unique<TUnLha>();
+        case atCab: return std::make_unique<TUnCab>();
+        case atRar: case atRarExe: return std::make_unique<TUnRar>();
+        case atUUE: return std::make_unique<TUUDecode>();
+        case at7z: case atIso: case atCpio: case atDeb: case atRpm: case atXar: return std::make_unique<TUnArchive>();
+        default: return nullptr;
+    }
+}
+
 bool TZipCheck::CanTest(TArcType type) {
     const engine::FormatHandler* h = engine::HandlerForType(type);
     return h && h->caps.test;

@@ -8,6 +8,8 @@
 // beyond the component's own Passwords list.
 #pragma once
 
+#include <memory>
+
 #include "engine/components/component.h"
 
 namespace norvane {
@@ -145,6 +147,13 @@ public:
 protected:
     bool AcceptsType(TArcType type) const override;
 };
+
+// The extractor that reads archives of the type, as the window chooses it: the design's table
+// (UnZip for the ZIP types, UnLha for LHA/LZH, ... ; none for the self-extracting CAB and JAR
+// forms, tar-in-gzip, spanned ZIP and the types without a reader here), TUnTar for the
+// compressed tar types and TUnArchive for the other engine-only types. Null when there is none.
+// A gzip extractor is returned without an OnNestedTarFile handler.
+std::unique_ptr<TUnBase> NewExtractorFor(TArcType type);
 
 // Integrity test of every testable type: decodes each matching entry and checks its checksum,
 // raising OnBegin, then OnStatus (and OnEnd) with the verdict. Nothing is written to disk.

@@ -270,25 +270,6 @@ std::string EscapeLikeReference(const std::string& name) {
     return out;
 }
 
-// The extractor the window chooses for the type (engine-only types: TUnArchive).
-std::unique_ptr<TUnBase> ExtractorFor(TArcType type) {
-    switch (type) {
-        case atZip: case atZipExe: case atZipMV: return std::make_unique<TUnZip>();
-        case atJar: case atJarExe: return std::make_unique<TUnJar>();
-        case atTar: return std::make_unique<TUnTar>();
-        case atGZip: {
-            auto gz = std::make_unique<TUnGZip>();
-            gz->OnNestedTarFile = [](TArcComponent&, const std::string&, bool& doUnTar) { doUnTar = true; };
-            return gz;
-        }
-        case atLha: case atLhaExe: case atLzh: case atLzhExe: return std::make_unique<TUnLha>();
-        case atCab: case atCabExe: return std::make_unique<TUnCab>();
-        case atRar: case atRarExe: return std::make_unique<TUnRar>();
-        case atUUE: return std::make_unique<TUUDecode>();
-        default: return std::make_unique<TUnArchive>();
-    }
-}
-
 std::string Describe(const std::map<std::string, std::string>& ours, const std::map<std::string, std::string>& ref) {
     std::string s;
     for (const auto& [n, h] : ref)
@@ -316,7 +297,10 @@ void CheckFormats(const std::vector<std::string>& formats) {
         const KnownDifference* known = FindKnown(s.path);
         TZipTV probe;
         probe.SetArchiveFile(archive);
-        auto extractor = ExtractorFor(probe.ArcType());
+        std::unique_ptr<TUnBase> extractor = NewExtractorFor(probe.ArcType());
+        if (!extractor) extractor = std::make_unique<TUnBase>();  // e.g. a self-extracting cabinet
+        if (auto* gz = dynamic_cast<TUnGZip*>(extractor.get()))
+            gz->OnNestedTarFile = [](TArcComponent&, const std::string&, bool& doUnTar) { doUnTar = true; };
         if (!s.password.empty()) extractor->Passwords = {s.password};
         TempDir out;
         const Extraction x = RunExtractor(*extractor, archive, out.path());
