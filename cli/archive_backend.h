@@ -107,7 +107,8 @@ public:
     virtual Result setComment(const std::string& archive, const std::string& text) = 0;
 };
 
-// The backend for an archive path (today every path is a Vqz archive).
-std::unique_ptr<ArchiveBackend> backendFor(const std::string& archive);
+// The backend for an archive path: ".vqz" goes to VqzLib, every other name to the multi-format
+// engine. password (engine formats): tried on encrypted entries, used for new ones.
+std::unique_ptr<ArchiveBackend> backendFor(const std::string& archive, const std::string& password = {});
 
 }  // namespace norvane::cli

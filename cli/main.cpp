@@ -2,6 +2,7 @@
 // parses the command line, prints, asks and maps outcomes to exit codes; the archive work is done
 // by a backend (archive_backend.h), today the Vqz one on libVqzLib.so.
 #include "cli/archive_backend.h"
+#include "cli/engine_backend.h"
 #include "cli/listing_output.h"
 #include "cli/terminal.h"
 #include "cli/vqz_backend.h"
@@ -16,7 +17,12 @@
 
 namespace norvane::cli {
 
-std::unique_ptr<ArchiveBackend> backendFor(const std::string&) { return makeVqzBackend(); }
+std::unique_ptr<ArchiveBackend> backendFor(const std::string& archive, const std::string& password) {
+    std::string ext = std::filesystem::path(archive).extension().string();
+    for (char& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    if (ext == ".vqz") return makeVqzBackend();
+    return makeEngineBackend(password);
+}
 
 namespace {
 
@@ -47,6 +53,12 @@ Commands:
   d ARCHIVE PATTERN...            delete the selected entries
   c ARCHIVE [TEXT | - | --remove] show the comment, set it (- reads it from stdin), remove it
 
+Formats: ARCHIVE.vqz is Norvane's own format. Any other archive goes to the multi-format engine:
+l, x, e and t read ZIP, JAR, tar (also .bz2/.xz/.zst), gzip, LHA, Cabinet, RAR, UU/XX text, 7z,
+ISO 9660, cpio, deb, rpm and xar; a and d write ZIP, JAR and tar (a also gzip), c the ZIP comment.
+  --password PW  the password for encrypted entries (x, e, t) or for new ones (a); without it,
+                 an encrypted entry asks on the terminal, without echo
+
 When a target exists (a file on extracting, an entry on adding):
   -y             replace all without asking
   -n             never replace
@@ -63,7 +75,7 @@ Exit codes:
      the destination is a file)
   2  bad usage
   3  the archive does not exist
-  4  the archive is damaged or not a Vqz archive (for t: a check failed)
+  4  the archive is damaged or not an archive Norvane reads (for t: a check failed)
   5  cancelled (answer q, or Ctrl-C while adding or deleting)
 )";
 
@@ -175,6 +187,7 @@ struct Arguments {
     bool json = false, yes = false, no = false, noRecurse = false, lossyImages = false, remove = false;
     std::optional<int> level, pathMode;
     std::optional<std::string> outputDir;
+    std::optional<std::string> password;
 };
 
 int parseNumber(const std::string& option, const std::string& value, int low, int high) {
@@ -214,6 +227,8 @@ Arguments parseArguments(int argc, char** argv, int first) {
             a.pathMode = parseNumber(arg, value(), 1, 3);
         } else if (arg == "-o") {
             a.outputDir = value();
+        } else if (arg == "--password") {
+            a.password = value();
         } else {
             throw UsageError{"unknown option " + arg};
         }
@@ -235,7 +250,7 @@ void onlyOptions(const std::string& command, const Arguments& a, std::initialize
                  size_t maxPlain) {
     size_t set = 0;
     for (bool b : {a.json, a.yes, a.no, a.noRecurse, a.lossyImages, a.remove, a.level.has_value(),
-                   a.pathMode.has_value(), a.outputDir.has_value()})
+                   a.pathMode.has_value(), a.outputDir.has_value(), a.password.has_value()})
         set += b;
     size_t allowed = 0;
     for (bool b : allowedSet) allowed += b;
@@ -256,7 +271,7 @@ int run(int argc, char** argv) {
     if (argc < 3) throw UsageError{"no archive given"};
     const std::string archive = argv[2];
     const Arguments a = parseArguments(argc, argv, 3);
-    std::unique_ptr<ArchiveBackend> backend = backendFor(archive);
+    std::unique_ptr<ArchiveBackend> backend = backendFor(archive, a.password.value_or(""));
 
     if (command == "l") {
         onlyOptions(command, a, {a.json}, 0);
@@ -266,7 +281,9 @@ int run(int argc, char** argv) {
         return kExitOk;
     }
     if (command == "a") {
-        onlyOptions(command, a, {a.yes, a.no, a.noRecurse, a.lossyImages, a.level.has_value(), a.pathMode.has_value()},
+        onlyOptions(command, a,
+                    {a.yes, a.no, a.noRecurse, a.lossyImages, a.level.has_value(), a.pathMode.has_value(),
+                     a.password.has_value()},
                     SIZE_MAX);
         if (a.plain.empty()) throw UsageError{"a needs at least one PATH to add"};
         AddSettings s;
@@ -280,7 +297,7 @@ int run(int argc, char** argv) {
         return report(backend->add(archive, a.plain, s, observer));
     }
     if (command == "x" || command == "e") {
-        onlyOptions(command, a, {a.yes, a.no, a.outputDir.has_value()}, SIZE_MAX);
+        onlyOptions(command, a, {a.yes, a.no, a.outputDir.has_value(), a.password.has_value()}, SIZE_MAX);
         ExtractSettings s;
         s.destination = a.outputDir.value_or(".");
         s.flatten = command == "e";
@@ -289,7 +306,7 @@ int run(int argc, char** argv) {
         return report(backend->extract(archive, a.plain, s, observer));
     }
     if (command == "t") {
-        onlyOptions(command, a, {}, 0);
+        onlyOptions(command, a, {a.password.has_value()}, 0);
         TerminalObserver observer;
         TestReport test;
         const Result r = backend->test(archive, observer, test);
