@@ -1,7 +1,7 @@
 // Benchmark of the Norvane window with a big archive: how long opening takes until the list is
 // shown, the longest time the window goes without painting meanwhile, how long sorting the
 // shown rows takes for each key, and how many shell type queries the type cache lets through.
-// Run by bench/gui_bench.sh; not a test.
+// Run by bench/gui_bench.sh; not a test. With --make-vqz ARCHIVE ITEM... it makes a Vqz archive.
 #include "core/main_window.h"
 #include "core/program.h"
 #include "dialogs/settings_store.h"
@@ -50,13 +50,14 @@ private:
 
 int32_t NORVANE_STDCALL GoOn(intptr_t, ProgressInfo*) { return rcContinue; }
 
-// The Vqz archive of the benchmark: the folder's contents stored unchanged.
-int MakeVqz(const QString& archive, const QString& folder) {
+// A Vqz archive of files and folders (stored relative to each item) at the best level.
+int MakeVqz(const QString& archive, const QStringList& items) {
     FileList list;
     VqzInitFileList(&list);
-    VqzAddFileList(QFile::encodeName(folder).constData(), &list);
+    for (const QString& item : items) VqzAddFileList(QFile::encodeName(item).constData(), &list);
     AddOptions options{};
     options.pathMode = 2;
+    options.level = 3;
     const int32_t result = VqzAddFiles(QFile::encodeName(archive).constData(), &list, &options, GoOn, 0);
     VqzDoneFileList(&list);
     return result == 0 ? 0 : 1;
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InitApplication(app);
     const QStringList archives = app.arguments().mid(1);
-    if (archives.size() == 3 && archives[0] == QLatin1String("--make-vqz")) return MakeVqz(archives[1], archives[2]);
+    if (archives.size() >= 3 && archives[0] == QLatin1String("--make-vqz")) return MakeVqz(archives[1], archives.mid(2));
     if (archives.isEmpty()) {
         std::fprintf(stderr, "usage: gui_open_bench ARCHIVE...\n");
         return 2;
@@ -98,8 +99,13 @@ int main(int argc, char** argv) {
 
         // Every file in one flat list, then each sort key twice (ascending, descending).
         QTreeWidgetItem* allFiles = window.FolderTree()->topLevelItem(0)->child(0);
+        const int queriesBeforeAll = window.TypeCache().queries();
+        clock.restart();
         window.FolderTree()->setCurrentItem(allFiles);
-        std::printf("  rows shown for sorting: %d\n", window.ListModel()->rowCount());
+        window.repaint();
+        std::printf("  all files in one list: %d rows in %.0f ms (type names and icons included), "
+                    "shell type queries %d\n",
+                    window.ListModel()->rowCount(), Milliseconds(clock), window.TypeCache().queries() - queriesBeforeAll);
         static const char* const kKeys[] = {"name", "type", "date", "packed", "size", "ratio",
                                             "attributes", "path", "crc", "encrypted"};
         for (int key = 0; key < 10; ++key) {

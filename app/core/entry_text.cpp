@@ -1,4 +1,4 @@
-// Display texts of the file list: attributes, ratio, dates and grouped numbers.
+// Display texts of the file list: attributes, dates and grouped numbers.
 #include "core/entry_text.h"
 
 #include "common/dos_time.h"
@@ -20,25 +20,6 @@ QString FormatAttributes(const QString& attributes) {
         if (c != u'_') result.append(c.toUpper());
     }
     return result;
-}
-
-int ArchiveRatio(int64_t original, int64_t packed) {
-    if (original <= 0 || packed >= original) return 0;
-    const int64_t saved = (original - packed) * 100;
-    int64_t quotient = saved / original;
-    const int64_t twiceRemainder = (saved % original) * 2;
-    if (twiceRemainder > original || (twiceRemainder == original && (quotient & 1))) ++quotient;
-    return int(quotient);
-}
-
-QString AttributeLetters(uint32_t attributes) {
-    QString text(5, u'_');
-    if (attributes & 0x20) text[0] = u'a';
-    if (attributes & 0x10) text[0] = u'd';
-    if (attributes & 0x01) text[1] = u'r';
-    if (attributes & 0x04) text[2] = u's';
-    if (attributes & 0x02) text[3] = u'h';
-    return text;
 }
 
 double DosDateTimeToDayCount(uint32_t value) {

@@ -1,6 +1,8 @@
 // Folder paths of the open archive and the one-level derivation of child folders from them.
 #include "core/folder_paths.h"
 
+#include "core/item_sort.h"
+
 #include <algorithm>
 
 namespace {
@@ -119,6 +121,9 @@ std::vector<TNodeItem> FolderChildren(const FolderPathSet& set, const QString& p
         seen.insert(key, result.size());
         result.push_back(TNodeItem{-1, name, recordedParent, probe.hasMore});
     }
+    // The tree lists folders in the order the file list sorts names: as people read them.
+    std::stable_sort(result.begin(), result.end(),
+                     [](const TNodeItem& a, const TNodeItem& b) { return CompareText(a.Name, b.Name) < 0; });
     return result;
 }
 

@@ -38,8 +38,9 @@ struct TNodeItem {
 
 using NodeRegistry = std::vector<TNodeItem>;
 
-// The direct subfolders of parent (empty: the top level), each once, in order of first
-// appearance in the sorted paths. Indexes are left at -1.
+// The direct subfolders of parent (empty: the top level), each once, in the order people read
+// names (locale-aware, ignoring case; ties keep their order in the sorted paths). Indexes are
+// left at -1.
 std::vector<TNodeItem> FolderChildren(const FolderPathSet& paths, const QString& parent);
 
 // The folder path of a registered node, with a trailing '\' ("a\b\").

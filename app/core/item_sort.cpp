@@ -70,6 +70,10 @@ int folderRule(const TShellItem& a, const TShellItem& b) {
 
 }  // namespace
 
+int CompareText(const QString& a, const QString& b) {
+    return textCollator().compare(a.toCaseFolded(), b.toCaseFolded());
+}
+
 int CompareShellItems(const TShellItem& a, const TShellItem& b, int key) {
     if (const int folders = folderRule(a, b)) return folders;
     if (isTextKey(key)) return textCollator().compare(foldedText(a, key), foldedText(b, key));

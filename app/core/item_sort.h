@@ -13,6 +13,9 @@ enum SortKeyId {
     kSortKeyCount
 };
 
+// Text as people read it: locale-aware and without regard to case (<0, 0, >0).
+int CompareText(const QString& a, const QString& b);
+
 // <0, 0 or >0 as a sorts before, with, or after b under key (ascending); folder rows first.
 int CompareShellItems(const TShellItem& a, const TShellItem& b, int key);
 

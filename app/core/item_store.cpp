@@ -4,9 +4,11 @@
 
 #include "common/text_encoding.h"
 #include "core/entry_text.h"
+#include "engine/components/entry.h"
 #include "norvane/vqz.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -106,9 +108,12 @@ void ItemStore::AddOwnEntry(const ArcFileItem& entry) {
     item.Path = folder;
     item.OriginalSize = entry.originalSize;
     item.PackedSize = entry.packedSize;
-    item.Ratio = ratioText(ArchiveRatio(entry.originalSize, entry.packedSize));
+    item.Ratio = ratioText(norvane::ArchiveRatio(uint64_t(std::max<int32_t>(entry.originalSize, 0)),
+                                                 uint64_t(std::max<int32_t>(entry.packedSize, 0))));
     item.DateTime = DosDateTimeToDayCount(entry.dateTime);
-    item.Attributes = sharedText(AttributeLetters(entry.attributes));
+    // The five letters of DOS attributes, exactly as the engine writes them for its archives.
+    item.Attributes = sharedText(QString::fromStdString(
+        norvane::AttributeText(norvane::atZip, entry.attributes, norvane::kHostDos, '_')));
     item.Crc = CrcText(entry.crc);
     item.Encrypted = entry.reservedFlag != 0;
 }

@@ -86,6 +86,9 @@ TfrmMain::~TfrmMain() {
     SaveWindowState();
     recentFiles_.reset();
     TempCleanup::RemoveLeftovers(QDir::tempPath(), TempCleanup::ProcessStartTime());
+    // The views outlive this object's members (they are destroyed with the widget); they must not
+    // draw from the item store once it is gone.
+    listModel_->setRows(nullptr, false);
     ZipTV1.OnActivate = nullptr;
     ZipTV1.OnRead = nullptr;
     ZipTV1.OnDeactivate = nullptr;
@@ -188,8 +191,8 @@ void TfrmMain::RunOpenCommand() {
     OpenDialog1->ApplyTo(dialog);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         OpenAndShowArchive(dialog.selectedFiles().first());
-    else
-        SetTitle(QString());
+    else  // an archive that stays open keeps its name in the title
+        SetTitle(ArchiveIsOpen() ? QFileInfo(OpenArchivePath()).fileName() : QString());
 }
 
 void TfrmMain::ShowSettings() {

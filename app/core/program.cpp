@@ -12,7 +12,12 @@
 #include <QApplication>
 #include <QIcon>
 
+// The window's icon lives in a resource file of the static app library; a static library's
+// resources are registered by hand.
+static void InitResources() { Q_INIT_RESOURCE(norvane); }
+
 void InitApplication(QApplication& app) {
+    InitResources();
     app.setApplicationName(QStringLiteral("Norvane"));
     app.setOrganizationName(QStringLiteral("Brenmoor"));
     app.setWindowIcon(QIcon(QStringLiteral(":/norvane/norvane.svg")));

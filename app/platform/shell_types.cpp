@@ -1,4 +1,4 @@
-// Type names from QMimeDatabase and icons from the icon theme, memoised per file-name suffix and
+// Type names from QMimeDatabase and icons from the icon theme, memoised per extension and
 // per icon name. The memo stands where the desktop's own shell keeps its caches; the one-entry
 // cache of the window (ResolveTypeInfo) sits in front of it.
 #include "platform/shell_types.h"
@@ -43,11 +43,12 @@ QIcon providerIcon(QFileIconProvider::IconType type) {
     return provider.icon(type);
 }
 
-// The suffix that decides the MIME glob match: everything after the first dot, or the whole
-// name when there is none ("Makefile" has a type of its own).
-QString memoKey(const QString& fileName) {
-    const qsizetype dot = fileName.indexOf(u'.', 1);
-    return (dot < 0 ? fileName : fileName.mid(dot)).toLower();
+// The name the MIME database is asked about: "file" + the extension (from the last dot), so that
+// names with globs of their own ("CMakeLists.txt") do not give one .txt file another type than
+// the next; a name without an extension is asked about as it is ("Makefile").
+QString lookupName(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot <= 0 ? fileName : QStringLiteral("file") + fileName.mid(dot);
 }
 
 }  // namespace
@@ -56,12 +57,13 @@ namespace ShellTypes {
 
 ShellTypeInfo ForFileName(const QString& fileName) {
     static QHash<QString, ShellTypeInfo> memo;
-    const QString key = memoKey(fileName);
+    const QString name = lookupName(fileName);
+    const QString& key = name;  // exact: a few globs tell case apart ("*.C" is C++)
     const auto found = memo.constFind(key);
     if (found != memo.constEnd()) return *found;
 
     static QMimeDatabase database;
-    const QMimeType mime = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    const QMimeType mime = database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
     ShellTypeInfo info;
     info.typeName = mime.comment();
     info.iconIndex = IconList::instance().indexFor(QStringLiteral("mime:") + mime.name(), [&mime] {

@@ -1,5 +1,7 @@
 // Shell type names and icons for names inside an archive. Files need not exist: the type comes
-// from the name alone (the MIME database's glob rules) and the icon from the desktop's icon theme,
+// from the extension alone (the MIME database's glob rules for "*.ext"; the whole name only when
+// there is no extension), so that every file of one extension shows one type, and the icon from
+// the desktop's icon theme,
 // with Qt's generic file and folder icons where the theme has none. Icons are handed out as
 // indexes into one process-wide list, like a system image list, so records stay small.
 #pragma once
@@ -14,7 +16,8 @@ struct ShellTypeInfo {
 
 namespace ShellTypes {
 
-// Type name and icon of a file called fileName (only its name is looked at).
+// Type name and icon of a file called fileName (only its extension, or its name when it has none,
+// is looked at).
 ShellTypeInfo ForFileName(const QString& fileName);
 // Icon indexes of a closed and an open folder.
 int FolderIcon();

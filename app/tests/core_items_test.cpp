@@ -6,6 +6,8 @@
 #include "core/item_sort.h"
 #include "core/item_store.h"
 #include "core/status_text.h"
+#include "core/type_info_cache.h"
+#include "platform/shell_types.h"
 #include "core_test_support.h"
 #include "norvane/vqz.h"
 
@@ -152,12 +154,6 @@ private slots:
         QCOMPARE(FormatAttributes(QString()), QString());
         QCOMPARE(FormatAttributes(u"a____"_qs), u"A"_qs);
         QCOMPARE(FormatAttributes(u"ar_h_"_qs), u"HRA"_qs);
-        QCOMPARE(ArchiveRatio(0, 0), 0);
-        QCOMPARE(ArchiveRatio(100, 150), 0);
-        QCOMPARE(ArchiveRatio(100, 100), 0);
-        QCOMPARE(ArchiveRatio(200, 199), 0);   // 0.5 -> 0 (even)
-        QCOMPARE(ArchiveRatio(200, 197), 2);   // 1.5 -> 2 (even)
-        QCOMPARE(ArchiveRatio(3, 1), 67);
         QCOMPARE(FormatDayCount(DosDateTimeToDayCount(0x5A8B6C2D)), u"2025-04-11 13:33"_qs);
         QCOMPARE(FormatDayCount(DosDateTimeToDayCount(0x00000000)), u"1980-01-01 00:01"_qs);
         QCOMPARE(DosDateTimeToDayCount(0x00010000), 29221.0 + 1.0 / 1440.0);  // month 0: no date
@@ -232,6 +228,30 @@ private slots:
         QCOMPARE(model.itemAt(1)->Name, u"Beta.doc"_qs);  // descending: folder row last
         model.setRows(nullptr, false);
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    void typeNamesFollowTheExtensionThroughOneEntryCache() {
+        std::vector<TShellItem> storage{file(u"CMakeLists.txt"_qs), file(u"README.txt"_qs), file(u"Makefile"_qs),
+                                        file(u"notes.TXT"_qs), folderRow(u"keep"_qs)};
+        for (TShellItem& item : storage) item.TypePending = !item.isFolderRow();
+        storage[4].TypeName = u"Folder"_qs;
+        std::vector<TShellItem*> items;
+        for (TShellItem& item : storage) items.push_back(&item);
+        TypeInfoCache cache;
+        cache.reset();
+        cache.ResolveTypeInfo(items, 0, int(items.size()) - 1);
+        // The run of ".txt" costs one query; no extension always asks; ".TXT" differs from ".txt".
+        QCOMPARE(cache.queries(), 3);
+        QVERIFY(!storage[0].TypeName.isEmpty());
+        // A name with a glob of its own gets its extension's type, so the cached type is right
+        // for the next file of that extension.
+        QCOMPARE(storage[0].TypeName, ShellTypes::ForFileName(u"plain.txt"_qs).typeName);
+        QCOMPARE(storage[1].TypeName, storage[0].TypeName);
+        QCOMPARE(storage[1].IconIndex, storage[0].IconIndex);
+        QVERIFY(!storage[2].TypePending && !storage[3].TypePending);
+        QCOMPARE(storage[4].TypeName, u"Folder"_qs);
+        QCOMPARE(FileExtension(u"archive.tar.gz"_qs), u".gz"_qs);
+        QCOMPARE(FileExtension(u"Makefile"_qs), QString());
     }
 
     void statusTexts() {

@@ -244,6 +244,20 @@ private slots:
         Find<QCheckBox>(windows.config, "ckCommentsOpen")->setChecked(false);
         windows.main->OpenAndShowArchive(at("commented.zip"));
         QCOMPARE(answerer.dialogs, 1);
+
+        // The comment command writes through the engine; the ZIP tool reads the new comment.
+        answerer.onDialog = [](QDialog* dialog) {
+            auto* window = qobject_cast<norvane::TfrmComment*>(dialog);
+            window->meComment->setPlainText(u"replaced by Norvane"_s);
+            window->bbSave->click();
+        };
+        qobject_cast<QAction*>(windows.main->Command(u"AtArcComment"_s))->trigger();
+        QCOMPARE(answerer.dialogs, 2);
+        QProcess unzip;
+        unzip.start(u"unzip"_s, {u"-z"_s, at("commented.zip")});
+        QVERIFY(unzip.waitForFinished(20000));
+        QVERIFY(QString::fromUtf8(unzip.readAllStandardOutput()).contains(u"replaced by Norvane"_s));
+        QVERIFY(RunTool(at("src"), "unzip", {"-tq", at("commented.zip")}));
     }
 
     void startupOpenDialogOnlyWithoutAnArchive() {

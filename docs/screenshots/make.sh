@@ -6,7 +6,7 @@ set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 cd "$ROOT"
-cmake --build build -j2 --target gui_screenshots norvane >/dev/null
+cmake --build build -j2 --target gui_screenshots gui_open_bench >/dev/null
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
@@ -22,13 +22,15 @@ convert -size 320x240 plasma:fractal "$WORK/项目资料/照片/sunset.png"
 head -c 300000 /dev/urandom > "$WORK/项目资料/backup.bin"
 printf 'Norvane sample archive\n' > "$WORK/项目资料/README.txt"
 
-(cd "$WORK" && zip -q -r -9 "$WORK/项目资料.zip" 项目资料)
-QT_QPA_PLATFORM=offscreen "$ROOT/build/bin/gui_open_bench" --make-vqz "$WORK/项目资料.vqz" "$WORK/项目资料" 2>/dev/null ||
-  { cmake --build build -j2 --target gui_open_bench >/dev/null &&
-    QT_QPA_PLATFORM=offscreen "$ROOT/build/bin/gui_open_bench" --make-vqz "$WORK/项目资料.vqz" "$WORK/项目资料"; }
+(cd "$WORK/项目资料" && zip -q -r -9 "$WORK/项目资料.zip" .)
+QT_QPA_PLATFORM=offscreen "$ROOT/build/bin/gui_open_bench" --make-vqz "$WORK/项目资料.vqz" "$WORK/项目资料"/* 2>/dev/null
 
 shoot() {  # language archive output
-  XDG_CONFIG_HOME="$WORK/config-$1-$(basename "$3")" QT_QPA_PLATFORM=xcb \
+  # The desktop's language follows the program's, so that the type names (from the MIME
+  # database) read as on a Chinese or an English desktop.
+  local desktop=en_US.UTF-8
+  [ "$1" = 0 ] && desktop=zh_CN.UTF-8
+  LANG=$desktop LANGUAGE=${desktop%%.*} XDG_CONFIG_HOME="$WORK/config-$1-$(basename "$3")" QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" "$ROOT/build/bin/gui_screenshots" "$1" "$2" "$3"
 }
 shoot 0 "$WORK/项目资料.vqz" "$HERE/main-window-vqz-zh.png"

@@ -1,6 +1,7 @@
 // Takes the screenshots under docs/screenshots: the Norvane window with an archive open, in the
 // language the settings store names, drawn by the real X server (Xvfb) so fonts render as on a
 // desktop. Built as gui_screenshots and run by make.sh.
+#include "core/file_list_view.h"
 #include "core/main_window.h"
 #include "core/program.h"
 #include "dialogs/settings_store.h"
@@ -21,6 +22,12 @@ int main(int argc, char** argv) {
     // The language is read at start-up; "first" makes the stored choice count.
     norvane::MarkFirstStartDone();
     norvane::WriteSettingString(QStringLiteral("Miscellaneous"), QStringLiteral("Language"), args[1]);
+    // The list's columns as a first start leaves them.
+    static const char* const kColumns[][2] = {{"ColFileName", "150"}, {"ColFileType", "100"}, {"ColDate", "120"},
+                                              {"ColPacked", "100"},   {"ColUnpacked", "100"}, {"ColRatio", "80"},
+                                              {"ColAttributes", "0"}, {"ColPath", "0"},       {"ColCRC", "0"}};
+    for (const auto& column : kColumns)
+        norvane::WriteSettingString(QStringLiteral("FileList"), QLatin1String(column[0]), QLatin1String(column[1]));
     InitApplication(app);
 
     ProgramWindows windows = CreateProgramWindows();
