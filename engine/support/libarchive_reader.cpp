@@ -79,7 +79,7 @@ bool mentions(const char* text, const char* word) { return text && strcasestr(te
 
 class LibarchiveReader : public ArchiveReader {
 public:
-    LibarchiveReader(TArcType type, const LibarchiveFormat& format) : type_(type), format_(format) {}
+    explicit LibarchiveReader(const LibarchiveFormat& format) : format_(format) {}
     ~LibarchiveReader() override {
         if (a_) archive_read_free(a_);
     }
@@ -104,7 +104,7 @@ public:
             clients_.push_back(std::move(client));
         }
         a_ = archive_read_new();
-        format_.enable(a_);
+        format_.enable(a_, src.type);
         archive_read_set_callback_data(a_, clients_[0].get());
         for (size_t i = 1; i < clients_.size(); ++i) archive_read_append_callback_data(a_, clients_[i].get());
         archive_read_set_read_callback(a_, clientRead);
@@ -242,7 +242,6 @@ private:
         *out = std::move(t);
     }
 
-    TArcType type_;
     LibarchiveFormat format_;
     std::vector<std::unique_ptr<ClientFile>> clients_;
     FileSource joined_;
@@ -257,12 +256,20 @@ private:
 
 }  // namespace
 
-void EnableAllFilters(struct archive* a) { archive_read_support_filter_all(a); }
+void EnableSafeFilters(struct archive* a) {
+    archive_read_support_filter_bzip2(a);
+    archive_read_support_filter_xz(a);
+    archive_read_support_filter_lzma(a);
+    archive_read_support_filter_lzip(a);
+    archive_read_support_filter_zstd(a);
+    archive_read_support_filter_lz4(a);
+    archive_read_support_filter_rpm(a);
+}
 
 std::unique_ptr<ArchiveReader> OpenLibarchiveReader(const ReaderSource& src, const LibarchiveFormat& format,
                                                     ReadError* err) {
     ScopedUtf8Locale locale;
-    auto reader = std::make_unique<LibarchiveReader>(src.type, format);
+    auto reader = std::make_unique<LibarchiveReader>(format);
     if (!reader->open(src, err)) return nullptr;
     return reader;
 }
@@ -272,7 +279,7 @@ int BidEngineOnlyFormat(const std::string& path, int* filterCode) {
     ClientFile client;
     if (!client.file.open(path)) return 0;
     struct archive* a = archive_read_new();
-    archive_read_support_filter_all(a);
+    EnableSafeFilters(a);
     archive_read_support_format_7zip(a);
     archive_read_support_format_iso9660(a);
     archive_read_support_format_cpio(a);

@@ -17,8 +17,8 @@
 namespace norvane::engine {
 
 struct LibarchiveFormat {
-    // Enables the formats and filters this handler reads.
-    void (*enable)(struct archive* a);
+    // Enables the formats and filters this handler reads for the given type.
+    void (*enable)(struct archive* a, TArcType type);
     // Fills what libarchive leaves out (packed size, CRC, host, DOS attributes, method) from the
     // entry's header, which starts at or after headerPos in the file (archiveStart: where the
     // archive itself starts). May be null; without one, the packed size is the unpacked size
@@ -31,8 +31,11 @@ struct LibarchiveFormat {
 std::unique_ptr<ArchiveReader> OpenLibarchiveReader(const ReaderSource& src, const LibarchiveFormat& format,
                                                     ReadError* err);
 
-// Every filter libarchive has (compressed tar, rpm, ...).
-void EnableAllFilters(struct archive* a);
+// The decompression filters the engine lets libarchive stack under a format: bzip2, xz, lzma,
+// lzip, zstd, lz4 and rpm. Not gzip and compress: a few hundred bytes of nested gzip members
+// make libarchive 3.6 allocate gigabytes while it bids, and gzip files are the engine's own
+// reader's anyway (detection gives atGZip for them; a tar inside is unpacked from the file).
+void EnableSafeFilters(struct archive* a);
 
 // Which format libarchive would read the file as (archive_format()), or 0 when none of the
 // engine-only formats accepts it. Reads at most the first header.

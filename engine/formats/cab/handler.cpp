@@ -9,7 +9,7 @@ namespace {
 
 constexpr TArcType kTypes[] = {atCab, atCabExe};
 
-void enable(struct archive* a) { archive_read_support_format_cab(a); }
+void enable(struct archive* a, TArcType) { archive_read_support_format_cab(a); }
 
 std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
     return OpenLibarchiveReader(src, {enable, nullptr}, err);

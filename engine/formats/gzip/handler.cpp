@@ -1,7 +1,7 @@
 // gzip (RFC 1952), one entry per file: the name from the header (or the archive's name without
 // its extension), the stored CRC-32 and size from the trailer. Multi-member files decode as one
-// stream, as gzip does. The other "compress" family files that detection also calls gzip (.Z,
-// pack) are decoded by libarchive's filters.
+// stream, as gzip does. The old Unix compress (.Z), which detection also calls gzip, is decoded
+// by libarchive's compress filter.
 #include "engine/formats/handlers.h"
 
 #include "common/text_encoding.h"
@@ -203,9 +203,10 @@ private:
     std::string name_;
 };
 
-void enableRaw(struct archive* a) {
+// The old Unix compress (.Z) is the one other single-file form libarchive decodes.
+void enableRaw(struct archive* a, TArcType) {
     archive_read_support_format_raw(a);
-    EnableAllFilters(a);
+    archive_read_support_filter_compress(a);
 }
 
 std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {

@@ -105,7 +105,7 @@ void enrich(const FileSource& file, int64_t /*archiveStart*/, int64_t pos, TArcE
     }
 }
 
-void enable(struct archive* a) { archive_read_support_format_lha(a); }
+void enable(struct archive* a, TArcType) { archive_read_support_format_lha(a); }
 
 std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
     return OpenLibarchiveReader(src, {enable, enrich}, err);

@@ -8,13 +8,13 @@ namespace {
 
 constexpr TArcType kTypes[] = {at7z, atIso, atCpio, atDeb, atRpm, atXar};
 
-void enable(struct archive* a) {
+void enable(struct archive* a, TArcType) {
     archive_read_support_format_7zip(a);
     archive_read_support_format_iso9660(a);
     archive_read_support_format_cpio(a);
     archive_read_support_format_ar(a);
     archive_read_support_format_xar(a);
-    EnableAllFilters(a);
+    EnableSafeFilters(a);
 }
 
 std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {

@@ -173,7 +173,7 @@ void enrich(const FileSource& file, int64_t archiveStart, int64_t pos, TArcEntry
     else enrich4(file, pos, e);
 }
 
-void enable(struct archive* a) {
+void enable(struct archive* a, TArcType) {
     archive_read_support_format_rar(a);
     archive_read_support_format_rar5(a);
 }

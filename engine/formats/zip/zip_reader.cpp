@@ -207,7 +207,7 @@ DataResult ZipReader::decode(ByteSource& src, DataSink& sink, const ZipEntryInfo
     return DataResult::Ok;
 }
 
-void enableZip(struct archive* a) { archive_read_support_format_zip_seekable(a); }
+void enableZip(struct archive* a, TArcType) { archive_read_support_format_zip_seekable(a); }
 
 DataResult ZipReader::decodeWithLibarchive(DataSink& sink, const ZipEntryInfo& e, ReadError* err) {
     if (sortedOffsets_.empty()) {
