@@ -122,6 +122,11 @@ public:
         if (state_ == State::Data) archive_read_data_skip(a_);
         if (state_ == State::Ended) return false;
         const int64_t headerPos = base_ + archive_filter_bytes(a_, 0);
+        if (format_.plausible && !format_.plausible(joined_, headerPos)) {
+            state_ = State::Ended;
+            *err = {errBadFileHeader, "header sizes beyond the end of the file"};
+            return false;
+        }
         struct archive_entry* e = nullptr;
         const int rc = archive_read_next_header(a_, &e);
         if (rc == ARCHIVE_EOF) {

@@ -24,6 +24,9 @@ struct LibarchiveFormat {
     // archive itself starts). May be null; without one, the packed size is the unpacked size
     // (the format keeps no per-entry figure).
     void (*enrich)(const FileSource& file, int64_t archiveStart, int64_t headerPos, TArcEntry* entry);
+    // Checks the header libarchive is about to read at headerPos before it trusts its sizes
+    // (null: no check). False stops the listing with "Bad file header".
+    bool (*plausible)(const FileSource& file, int64_t headerPos) = nullptr;
     // The parts of a volume set that starts with the given file (null: never more than one).
     std::vector<std::string> (*volumes)(const std::string& first) = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,21 +39,27 @@ const Silent kSilent[] = {
 };
 
 constexpr int kSecondsPerSample = 30;
+constexpr rlim_t kBytesPerSample = rlim_t{2} << 30;
 enum ChildExit { kReported = 0, kQuiet = 3 };
 
-// Lists, extracts and tests one sample; the exit status says whether anything was reported.
-[[noreturn]] void RunSample(const std::string& archive, const std::string& dest) {
+// Lists, extracts and tests one sample (as the type detected, or as forced); the exit status
+// says whether anything was reported.
+[[noreturn]] void RunSample(const std::string& archive, const std::string& dest, TArcType forced) {
     alarm(kSecondsPerSample);
+    const rlimit memory{kBytesPerSample, kBytesPerSample};
+    setrlimit(RLIMIT_AS, &memory);
     int reported = 0;
     auto count = [&](TArcComponent&, const std::string&, const std::string&, const std::string&, int) { ++reported; };
     TZipTV tv;
     tv.SetArchiveFile(archive);
+    if (forced != atNA) tv.SetArcType(forced);
     tv.OnError = count;
     tv.OnRead = [](TArcComponent&, int, int) {};
     tv.Activate();
     for (bool testOnly : {false, true}) {
         std::unique_ptr<TUnBase> x = testOnly ? std::unique_ptr<TUnBase>(new TZipCheck) : std::make_unique<TUnBase>();
         x->SetArchiveFile(archive);
+        if (forced != atNA) x->SetArcType(forced);
         x->ExtractDir = dest;
         x->FileSpec = {"*.*"};
         x->OverwriteMode = omOverwrite;
@@ -64,6 +71,21 @@ enum ChildExit { kReported = 0, kQuiet = 3 };
     std::_Exit(reported ? kReported : kQuiet);
 }
 
+// Runs one sample in a child; fails the test for a crash or a hang. The exit status otherwise.
+int RunInChild(const std::string& archive, const std::string& dest, const std::string& shown,
+               TArcType forced = atNA) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) RunSample(archive, dest, forced);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) {
+        ADD_FAILURE() << shown << ": " << (WTERMSIG(status) == SIGALRM ? "did not finish in time" : strsignal(WTERMSIG(status)));
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
 TEST(Damaged, EverySampleEndsCleanlyAndDamageIsReported) {
     const char* root = std::getenv("NORVANE_FIXTURES");
     if (!root || !fs::exists(std::string(root) + "/damaged")) GTEST_SKIP() << "fixtures not present";
@@ -72,24 +94,28 @@ TEST(Damaged, EverySampleEndsCleanlyAndDamageIsReported) {
     for (const auto& item : fs::recursive_directory_iterator(std::string(root) + "/damaged")) {
         if (!item.is_regular_file()) continue;
         const std::string rel = fs::relative(item.path(), root).string();
-        const std::string dest = work / std::to_string(n++);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) RunSample(item.path().string(), dest);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFSIGNALED(status)) {
-            ADD_FAILURE() << rel << ": " << (WTERMSIG(status) == SIGALRM ? "did not finish in time" : strsignal(WTERMSIG(status)));
-            continue;
-        }
+        const int exit = RunInChild(item.path().string(), work / std::to_string(n++), rel);
+        if (exit < 0) continue;
         const bool silent = std::find_if(std::begin(kSilent), std::end(kSilent),
                                          [&](const Silent& s) { return rel == s.path; }) != std::end(kSilent);
-        EXPECT_EQ(WEXITSTATUS(status), silent ? kQuiet : kReported) << rel;
+        EXPECT_EQ(exit, silent ? kQuiet : kReported) << rel;
         // Nothing lands outside the sample's destination.
         for (const auto& f : fs::recursive_directory_iterator(work.path()))
             EXPECT_EQ(f.path().string().rfind(work.path() + "/", 0), 0u);
     }
     EXPECT_GT(n, 0);
+}
+
+TEST(Damaged, InputsTheFuzzerFoundEndWithinLimits) {
+    TempDir work;
+    // Read as the fuzzer read them: the gzip one through the libarchive formats' reader.
+    const std::pair<const char*, TArcType> inputs[] = {{"nested-gzip-members.bin", at7z},
+                                                       {"lha-level3-huge-header.bin", atLha}};
+    for (const auto& [name, type] : inputs) {
+        const std::string path = std::string(NORVANE_SOURCE_DIR) + "/engine/tests/data/fuzz/" + name;
+        ASSERT_TRUE(fs::exists(path)) << path;
+        EXPECT_EQ(RunInChild(path, work / name, name, type), kReported) << name;
+    }
 }
 
 }  // namespace

@@ -105,10 +105,18 @@ void enrich(const FileSource& file, int64_t /*archiveStart*/, int64_t pos, TArcE
     }
 }
 
+// libarchive reserves memory for a level 3 header as large as the header claims (up to 4 GB)
+// before it reads it; a claim beyond the end of the file is refused first.
+bool plausible(const FileSource& file, int64_t pos) {
+    uint8_t h[28];
+    if (!file.readExact(pos, h, sizeof h) || h[2] != '-' || h[20] != 3) return true;
+    return le32(h + 24) <= static_cast<uint64_t>(file.size() - pos);
+}
+
 void enable(struct archive* a, TArcType) { archive_read_support_format_lha(a); }
 
 std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
-    return OpenLibarchiveReader(src, {enable, enrich}, err);
+    return OpenLibarchiveReader(src, {.enable = enable, .enrich = enrich, .plausible = plausible}, err);
 }
 
 }  // namespace

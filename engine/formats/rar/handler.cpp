@@ -179,7 +179,7 @@ void enable(struct archive* a, TArcType) {
 }
 
 std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
-    return OpenLibarchiveReader(src, {enable, enrich, RarVolumes}, err);
+    return OpenLibarchiveReader(src, {.enable = enable, .enrich = enrich, .volumes = RarVolumes}, err);
 }
 
 }  // namespace
