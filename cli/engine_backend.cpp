@@ -36,9 +36,7 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
-uint32_t dosTimeOf(const TArcEntry& e) {
-    return dosDateTimeFromUnix(e.ModTime ? e.ModTime : UnixFromDateTime(e.DateTime));
-}
+uint32_t dosTimeOf(const TArcEntry& e) { return DosFromDateTime(e.DateTime); }
 
 // Windows attributes of an entry; Unix mode bits (RAR and ACE from Unix) are turned into them.
 uint32_t windowsAttributesOf(const TArcEntry& e, TArcType type) {
@@ -166,8 +164,7 @@ public:
         Choice policy = settings.onConflict;
         writer->OnReplaceFile = [&](TArcComponent&, const std::string& name, const std::string&, TDateTime date,
                                     TDateTime newDate, int64_t size, int64_t newSize, int, int, bool& replace) {
-            replace = answer(policy, observer, {false, name, size, newSize, dosDateTimeFromUnix(UnixFromDateTime(date)),
-                                                dosDateTimeFromUnix(UnixFromDateTime(newDate))},
+            replace = answer(policy, observer, {false, name, size, newSize, DosFromDateTime(date), DosFromDateTime(newDate)},
                              nullptr, *writerPtr_);
         };
         return runWriter(*writer, archive, observer, "item(s) could not be added");

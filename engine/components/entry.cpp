@@ -49,10 +49,15 @@ TDateTime DateTimeFromDos(uint32_t dosDateTime) {
     return fromFields(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
-time_t UnixFromDateTime(TDateTime value) {
+// The civil fields of a date-time (seconds rounded).
+DosFields fieldsOf(TDateTime value) {
     const double whole = std::floor(value);
     int64_t days = static_cast<int64_t>(whole) - kDaysFrom1899To1970;
     int64_t secs = std::llround((value - whole) * 86400.0);
+    if (secs >= 86400) {
+        secs -= 86400;
+        ++days;
+    }
     // Civil date from days since 1970 (inverse of daysFromCivil).
     days += 719468;
     const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
@@ -60,16 +65,34 @@ time_t UnixFromDateTime(TDateTime value) {
     const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
     const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+    DosFields f;
+    f.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    f.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    f.year = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (f.month <= 2));
+    f.hour = static_cast<int>(secs / 3600);
+    f.minute = static_cast<int>(secs / 60 % 60);
+    f.second = static_cast<int>(secs % 60);
+    return f;
+}
+
+time_t UnixFromDateTime(TDateTime value) {
+    const DosFields f = fieldsOf(value);
     struct tm lt {};
-    lt.tm_year = static_cast<int>(y - 1900);
-    lt.tm_mon = static_cast<int>(m) - 1;
-    lt.tm_mday = static_cast<int>(d);
-    lt.tm_sec = static_cast<int>(secs);
+    lt.tm_year = f.year - 1900;
+    lt.tm_mon = f.month - 1;
+    lt.tm_mday = f.day;
+    lt.tm_hour = f.hour;
+    lt.tm_min = f.minute;
+    lt.tm_sec = f.second;
     lt.tm_isdst = -1;
     return mktime(&lt);
+}
+
+uint32_t DosFromDateTime(TDateTime value) {
+    DosFields f = fieldsOf(value);
+    if (f.year < 1980) return joinDosDateTime(DosFields{});
+    if (f.year > 2107) f = DosFields{2107, 12, 31, 23, 59, 58};
+    return joinDosDateTime(f);
 }
 
 int ArchiveRatio(uint64_t unpacked, uint64_t packed) {

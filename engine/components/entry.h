@@ -17,6 +17,8 @@ using TDateTime = double;
 TDateTime DateTimeFromUnix(time_t t);
 TDateTime DateTimeFromDos(uint32_t dosDateTime);
 time_t UnixFromDateTime(TDateTime value);
+// The DOS date and time of a local date-time (no time-zone lookup; 1980 to 2107).
+uint32_t DosFromDateTime(TDateTime value);
 
 // Host systems as ZIP records them (LHA, RAR and the others are mapped onto these numbers).
 inline constexpr uint8_t kHostDos = 0, kHostUnix = 3, kHostNtfs = 11, kHostUnknown = 255;

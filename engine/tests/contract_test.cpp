@@ -87,6 +87,9 @@ TEST(DateTime, CountsDaysFrom1899InLocalTime) {
     const time_t t = 946699200;  // 2000-01-01 04:00 UTC = 12:00 in Shanghai
     EXPECT_DOUBLE_EQ(DateTimeFromUnix(t), 36526.5);
     EXPECT_EQ(UnixFromDateTime(36526.5), t);
+    EXPECT_EQ(DosFromDateTime(36526.5), (20u << 25) | (1u << 21) | (1u << 16) | (12u << 11));
+    EXPECT_EQ(DosFromDateTime(DateTimeFromDos(0x5A6B3C2Du)), 0x5A6B3C2Du);  // even seconds survive
+    EXPECT_EQ(DosFromDateTime(1000.0), (0u << 25) | (1u << 21) | (1u << 16));  // before 1980
     unsetenv("TZ");
     tzset();
 }
