@@ -8,10 +8,8 @@
 #include "dialogs/standard_captions.h"
 #include "dialogs_test_support.h"
 
-#if __has_include("core/main_window.h")
 #include "core/main_window.h"
 #include "dialogs/progress_window.h"
-#endif
 
 #include <QAction>
 #include <QDirIterator>
@@ -266,7 +264,6 @@ private slots:
     }
 
     void translationsResolveOnTheMainWindow() {
-#if __has_include("core/main_window.h")
         TfrmMain mainWindow;
         TfrmProgress progress;  // reached through the application's forms
         const QList<QObject *> forms{&mainWindow, &progress};
@@ -280,9 +277,6 @@ private slots:
         QCOMPARE(progress.BitBtn1->text(), QStringLiteral("&Cancel"));
         auto *subTree = ResolveTranslationTarget(forms, QStringLiteral("frmmain.TBSubTree.Hint"));
         QCOMPARE(subTree->property("toolTip").toString(), QStringLiteral("Show or hide the folder pane"));
-#else
-        QSKIP("the main window is not on main yet");
-#endif
     }
 };
 

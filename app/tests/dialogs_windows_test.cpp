@@ -1,5 +1,6 @@
 // The comment window (own-format editor and engine ZIP comments), the progress window's elapsed
 // time and Cancel, and the output window.
+#include "core/engine_comment_access.h"
 #include "dialogs/comment_dialog.h"
 #include "dialogs/message_catalogue.h"
 #include "dialogs/output_window.h"
@@ -9,7 +10,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTimer>
 
@@ -32,6 +36,17 @@ struct FakeCommentAccess : TArchiveCommentAccess {
     }
     void Cancel() override { ++cancels; }
 };
+
+// Runs a reference tool; its standard output, or nothing when it failed.
+std::optional<QByteArray> RunTool(const QString &program, const QStringList &arguments,
+                                  const QByteArray &input = {}) {
+    QProcess process;
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::nullopt;
+    return process.readAllStandardOutput();
+}
 
 // Shows `dialog` modally and presses `button` once it is up.
 int RunAndPress(QDialog &dialog, QPushButton *button, std::function<void()> beforePress = {}) {
@@ -90,6 +105,42 @@ private slots:
                  int(QDialog::Rejected));
         QCOMPARE(access.writes, 2);
         QCOMPARE(access.cancels, 1);
+    }
+
+    // A real ZIP archive made and judged by zip/unzip, commented through the engine.
+    void zipCommentThroughTheEngine() {
+        if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+            QSKIP("zip and unzip are needed");
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("a.zip"));
+        QFile entry(dir.filePath(QStringLiteral("f.txt")));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("payload\n");
+        entry.close();
+        QVERIFY(RunTool(QStringLiteral("zip"), {QStringLiteral("-qj"), archive, entry.fileName()}));
+        QVERIFY(RunTool(QStringLiteral("zip"), {QStringLiteral("-qz"), archive}, "old comment\n"));
+
+        TfrmComment window;
+        window.SetCommentAccess(MakeEngineCommentAccess(archive));
+        QCOMPARE(RunAndPress(window, window.bbSave, [&] {
+                     QCOMPARE(window.meComment->toPlainText().trimmed(), QStringLiteral("old comment"));
+                     window.meComment->setPlainText(QStringLiteral("新的注释 new"));
+                 }),
+                 int(QDialog::Accepted));
+        const std::optional<QByteArray> listed = RunTool(QStringLiteral("unzip"), {QStringLiteral("-z"), archive});
+        QVERIFY(listed);
+        QVERIFY2(listed->contains(QStringLiteral("新的注释 new").toUtf8()), listed->constData());
+        QVERIFY(RunTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}));
+
+        // Clear then Save removes it; the entry is still intact.
+        window.meComment->clear();
+        QCOMPARE(RunAndPress(window, window.bbSave, [&] { window.bbClear->click(); }), int(QDialog::Accepted));
+        const std::optional<QByteArray> cleared = RunTool(QStringLiteral("unzip"), {QStringLiteral("-z"), archive});
+        QVERIFY(cleared);
+        QVERIFY(!cleared->contains("new"));
+        QCOMPARE(RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, QStringLiteral("f.txt")}),
+                 std::optional<QByteArray>("payload\n"));
     }
 
     void failedCommentWriteIsNotReportedAsSaved() {

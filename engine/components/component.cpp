@@ -50,6 +50,9 @@ std::unique_ptr<engine::ArchiveReader> TArcComponent::OpenReader() {
     src.type = arcType_;
     src.startOffset = startOffset_;
     src.onCorruptHeaders = [this](THeaderTypeState found) { return CorruptHeaders(found); };
+    src.onNextVolume = [this](std::string& name, const std::string& id, bool exists) {
+        return NextVolume(name, id, exists);
+    };
     engine::ReadError err;
     auto reader = handler->openReader(src, &err);
     if (!reader) RaiseError(err.code ? err.code : errUnknown, archiveFile_, err.extended);

@@ -123,6 +123,10 @@ protected:
     // A ZIP reader found damaged headers (found: the intact ones). True cancels the operation;
     // the default reads on from what is left.
     virtual bool CorruptHeaders(THeaderTypeState /*found*/) { return false; }
+    // A part of a volume set is missing: the component's OnNextVolume may name it. False cancels.
+    virtual bool NextVolume(std::string& /*volumeName*/, const std::string& /*volumeId*/, bool /*exists*/) {
+        return false;
+    }
     // ArchiveFile was assigned (state tied to the old archive is dropped here).
     virtual void ArchiveFileChanged() {}
 

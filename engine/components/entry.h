@@ -53,6 +53,7 @@ struct TArcEntry {
     uint32_t UnixMode = 0;      // permission bits when the format records them, else 0
     time_t ModTime = 0;         // the same instant as DateTime
     int64_t HeaderOffset = 0;   // where the entry's header starts in the archive file
+    bool CrcIsDataCrc32 = false;  // CRC is the CRC-32 of the whole unpacked data (checkable)
 
     // Space saved in percent (ArchiveRatio of the sizes).
     int Ratio() const;

@@ -3,7 +3,9 @@
 #include "engine/components/unbase.h"
 
 #include "engine/formats/registry.h"
-#include "engine/support/trash.h"
+#include "engine/writing/desktop_trash.h"
+
+#include <unistd.h>
 
 namespace norvane {
 namespace {
@@ -27,6 +29,12 @@ bool TUnBase::CorruptHeaders(THeaderTypeState found) {
     bool cancel = false;
     if (OnCorruptZipHeader) OnCorruptZipHeader(*this, found, cancel);
     return cancel;
+}
+
+bool TUnBase::NextVolume(std::string& volumeName, const std::string& volumeId, bool exists) {
+    bool cancel = !OnNextVolume;
+    if (OnNextVolume) OnNextVolume(*this, volumeName, volumeId, exists, cancel);
+    return !cancel;
 }
 
 bool TUnZip::AcceptsType(TArcType t) const { return isZipFamily(t); }
@@ -72,7 +80,9 @@ void TUnGZip::AfterFileExtracted(const std::string& diskPath) {
             OnFileExists(*this, f, n, m);
         };
     count_ += inner.Extract();
-    if (!engine::DeleteFile(diskPath, GzTarDeleteOptions)) RaiseError(errDeletingFiles, diskPath);
+    const bool deleted = GzTarDeleteOptions == doAllowUndo ? engine::moveToTrash(diskPath)
+                                                           : ::unlink(diskPath.c_str()) == 0;
+    if (!deleted) RaiseError(errDeletingFiles, diskPath);
 }
 
 bool TZipCheck::CanTest(TArcType type) {

@@ -65,6 +65,7 @@ protected:
     // The verdict on one entry (extracted or tested); TZipCheck reports it through OnStatus.
     virtual void EntryTested(const std::string& /*fileName*/, bool /*pass*/) {}
     bool CorruptHeaders(THeaderTypeState found) override;
+    bool NextVolume(std::string& volumeName, const std::string& volumeId, bool exists) override;
 
     int count_ = 0;
 

@@ -29,6 +29,12 @@ bool TZipTV::CorruptHeaders(THeaderTypeState found) {
     return cancel;
 }
 
+bool TZipTV::NextVolume(std::string& volumeName, const std::string& volumeId, bool exists) {
+    bool cancel = !OnNextVolume;
+    if (OnNextVolume) OnNextVolume(*this, volumeName, volumeId, exists, cancel);
+    return !cancel;
+}
+
 int TZipTV::Activate() {
     BeginOperation();
     engine::ScopedUtf8Locale locale;

@@ -40,6 +40,7 @@ public:
 
 protected:
     bool CorruptHeaders(THeaderTypeState found) override;
+    bool NextVolume(std::string& volumeName, const std::string& volumeId, bool exists) override;
     void ArchiveFileChanged() override;
 
 private:

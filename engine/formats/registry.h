@@ -12,6 +12,7 @@
 #include "engine/detect/arc_type.h"
 #include "engine/detect/detect.h"
 #include "engine/formats/reader.h"
+#include "engine/support/volumes.h"
 
 namespace norvane::engine {
 
@@ -22,6 +23,8 @@ struct ReaderSource {
     // ZIP: some of the archive's headers are missing or damaged (found = those that are intact).
     // Returns true to give up; false reads on from whatever headers remain.
     std::function<bool(THeaderTypeState found)> onCorruptHeaders;
+    // A part of a volume set is missing: may name it (see engine/support/volumes.h).
+    VolumeQuery onNextVolume;
 };
 
 using ReaderFactory = std::unique_ptr<ArchiveReader> (*)(const ReaderSource&, ReadError*);

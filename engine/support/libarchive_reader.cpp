@@ -85,14 +85,28 @@ public:
     }
 
     bool open(const ReaderSource& src, ReadError* err) {
-        if (!client_.file.open(src.path)) {
+        // Every part of a volume set is one client of libarchive, which moves from one to the
+        // next; joined_ sees them as one file, where libarchive's positions point.
+        const std::vector<std::string> parts =
+            format_.volumes ? format_.volumes(src.path) : std::vector<std::string>{src.path};
+        if (!joined_.openParts(parts)) {
             *err = {errOpeningFile, src.path};
             return false;
         }
-        client_.base = std::max<int64_t>(0, src.startOffset);
+        base_ = parts.size() == 1 ? std::max<int64_t>(0, src.startOffset) : 0;
+        for (const std::string& part : parts) {
+            auto client = std::make_unique<ClientFile>();
+            if (!client->file.open(part)) {
+                *err = {errOpeningFile, part};
+                return false;
+            }
+            client->base = base_;
+            clients_.push_back(std::move(client));
+        }
         a_ = archive_read_new();
         format_.enable(a_);
-        archive_read_set_callback_data(a_, &client_);
+        archive_read_set_callback_data(a_, clients_[0].get());
+        for (size_t i = 1; i < clients_.size(); ++i) archive_read_append_callback_data(a_, clients_[i].get());
         archive_read_set_read_callback(a_, clientRead);
         archive_read_set_seek_callback(a_, clientSeek);
         archive_read_set_skip_callback(a_, clientSkip);
@@ -107,7 +121,7 @@ public:
         *err = {};
         if (state_ == State::Data) archive_read_data_skip(a_);
         if (state_ == State::Ended) return false;
-        const int64_t headerPos = client_.base + archive_filter_bytes(a_, 0);
+        const int64_t headerPos = base_ + archive_filter_bytes(a_, 0);
         struct archive_entry* e = nullptr;
         const int rc = archive_read_next_header(a_, &e);
         if (rc == ARCHIVE_EOF) {
@@ -125,8 +139,10 @@ public:
         return true;
     }
 
-    DataResult readData(DataSink& sink, PasswordSource*, ReadError* err) override {
+    DataResult readData(DataSink& out, PasswordSource*, ReadError* err) override {
         *err = {};
+        // Where the header gave the data's CRC-32, it is checked here as well as by libarchive.
+        CheckingSink sink(out);
         if (state_ != State::Data) return DataResult::Failed;
         state_ = State::Read;
         if (current_.IsDirectory || current_.IsSymlink || current_.IsHardlink) return DataResult::Ok;
@@ -144,6 +160,11 @@ public:
                 if (sparse_ && written_ < static_cast<int64_t>(current_.UnpackedSize) &&
                     !writeZeros(sink, static_cast<int64_t>(current_.UnpackedSize)))
                     return DataResult::Stopped;
+                // Data that ends before the recorded size is cut short (a missing volume).
+                if (sizeKnown_ && written_ != static_cast<int64_t>(current_.UnpackedSize)) {
+                    *err = {errUnexpectedEof, "the data ends early"};
+                    return DataResult::Failed;
+                }
                 break;
             }
             if (rc < ARCHIVE_OK) {
@@ -162,10 +183,11 @@ public:
             if (size && !sink.write(static_cast<const uint8_t*>(buf), size)) return DataResult::Stopped;
             written_ += static_cast<int64_t>(size);
         }
+        if (current_.CrcIsDataCrc32 && sink.crc() != current_.CRC) return DataResult::CrcMismatch;
         return DataResult::Ok;
     }
 
-    int64_t position() const override { return client_.base + client_.pos; }
+    int64_t position() const override { return base_ + archive_filter_bytes(a_, 0); }
 
 private:
     enum class State { Header, Data, Read, Ended };
@@ -204,7 +226,9 @@ private:
         t.DateTime = DateTimeFromUnix(t.ModTime);
         const mode_t perm = archive_entry_perm(e);
         t.UnixMode = perm & 07777;
-        t.HostOS = kHostUnix;
+        // The attributes below are in DOS form; only an enricher that reads the host from the
+        // entry's header may say Unix (and then give Unix mode bits).
+        t.HostOS = kHostUnknown;
         uint32_t dos = t.IsDirectory ? 0x10 : 0x20;
         if (perm && !(perm & 0200)) dos |= 0x01;
         t.Encrypted = archive_entry_is_encrypted(e);
@@ -213,18 +237,22 @@ private:
         t.HeaderOffset = headerPos;
         written_ = 0;
         sparse_ = archive_entry_sparse_count(e) > 0;
-        if (format_.enrich) format_.enrich(client_.file, client_.base, headerPos, &t);
+        sizeKnown_ = archive_entry_size_is_set(e) && type == AE_IFREG && !archive_entry_hardlink(e);
+        if (format_.enrich) format_.enrich(joined_, base_, headerPos, &t);
         *out = std::move(t);
     }
 
     TArcType type_;
     LibarchiveFormat format_;
-    ClientFile client_;
+    std::vector<std::unique_ptr<ClientFile>> clients_;
+    FileSource joined_;
+    int64_t base_ = 0;
     struct archive* a_ = nullptr;
     State state_ = State::Header;
     TArcEntry current_;
     int64_t written_ = 0;
     bool sparse_ = false;
+    bool sizeKnown_ = false;
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/formats/registry.h"
 #include "engine/support/file_source.h"
@@ -22,6 +24,8 @@ struct LibarchiveFormat {
     // archive itself starts). May be null; without one, the packed size is the unpacked size
     // (the format keeps no per-entry figure).
     void (*enrich)(const FileSource& file, int64_t archiveStart, int64_t headerPos, TArcEntry* entry);
+    // The parts of a volume set that starts with the given file (null: never more than one).
+    std::vector<std::string> (*volumes)(const std::string& first) = nullptr;
 };
 
 std::unique_ptr<ArchiveReader> OpenLibarchiveReader(const ReaderSource& src, const LibarchiveFormat& format,

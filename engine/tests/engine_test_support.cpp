@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 #include <sys/stat.h>
 
 namespace norvane::test {
@@ -40,10 +41,9 @@ bool Shell(const std::string& command) { return std::system((command + " >/dev/n
 
 bool HaveTool(const char* name) { return Shell(std::string("command -v ") + name); }
 
-std::string Sha256Hex(const std::string& data) {
-    unsigned char md[32];
-    unsigned int len = 0;
-    EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
+namespace {
+
+std::string Hex(const unsigned char* md, unsigned len) {
     static const char* hex = "0123456789abcdef";
     std::string out;
     for (unsigned i = 0; i < len; ++i) {
@@ -51,6 +51,29 @@ std::string Sha256Hex(const std::string& data) {
         out += hex[md[i] & 15];
     }
     return out;
+}
+
+std::string Sha256OfFile(const std::string& path) {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buf(1 << 20);
+    while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 0)
+        EVP_DigestUpdate(ctx, buf.data(), static_cast<size_t>(in.gcount()));
+    unsigned char md[32];
+    unsigned len = 0;
+    EVP_DigestFinal_ex(ctx, md, &len);
+    EVP_MD_CTX_free(ctx);
+    return Hex(md, len);
+}
+
+}  // namespace
+
+std::string Sha256Hex(const std::string& data) {
+    unsigned char md[32];
+    unsigned int len = 0;
+    EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
+    return Hex(md, len);
 }
 
 Listing List(const std::string& archive) {
@@ -98,7 +121,7 @@ std::map<std::string, std::string> HashTree(const std::string& root) {
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const std::string rel = it->path().lexically_relative(root).string();
         if (it->is_symlink()) out[rel] = "link:" + fs::read_symlink(it->path()).string();
-        else if (it->is_regular_file()) out[rel] = Sha256Hex(ReadFile(it->path().string()));
+        else if (it->is_regular_file()) out[rel] = Sha256OfFile(it->path().string());
     }
     return out;
 }

@@ -3,9 +3,11 @@
 // host system and DOS attributes.
 #include "engine/formats/handlers.h"
 
+#include "common/text_encoding.h"
 #include "engine/support/libarchive_reader.h"
 
 #include <cstring>
+#include <string>
 
 namespace norvane::engine {
 namespace {
@@ -35,10 +37,48 @@ uint64_t level1ExtendedSize(const FileSource& file, int64_t at) {
     return total;
 }
 
+// The name part after the last separator (0xFF, '\\' or '/').
+std::string lastComponent(const std::string& name) {
+    const size_t cut = name.find_last_of(std::string("/\\\xFF", 3));
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+// The file name of a level 2 or 3 header, from its extended header 0x01.
+std::string extendedFileName(const FileSource& file, int64_t pos, int level) {
+    const int width = level == 2 ? 2 : 4;
+    int64_t at = pos + (level == 2 ? 24 : 28);
+    uint8_t n[4];
+    if (!file.readExact(at, n, width)) return {};
+    uint32_t size = width == 2 ? le16(n) : le32(n);
+    at += width;
+    for (int guard = 0; size > static_cast<uint32_t>(width) && size < 65536 && guard < 64; ++guard) {
+        std::string ext(size, '\0');
+        if (!file.readExact(at, ext.data(), size)) return {};
+        if (static_cast<uint8_t>(ext[0]) == 0x01) return ext.substr(1, size - 1 - width);
+        at += size;
+        size = width == 2 ? le16(reinterpret_cast<const uint8_t*>(ext.data()) + size - 2)
+                          : le32(reinterpret_cast<const uint8_t*>(ext.data()) + size - 4);
+    }
+    return {};
+}
+
 void enrich(const FileSource& file, int64_t /*archiveStart*/, int64_t pos, TArcEntry* e) {
     uint8_t h[32];
     if (!file.readExact(pos, h, sizeof h) || h[2] != '-' || h[6] != '-') return;
     const uint8_t level = h[20];
+    // Only a header that names this entry (and its size) describes it.
+    std::string stored;
+    if (level == 0 || level == 1) {
+        stored.resize(h[21]);
+        if (!file.readExact(pos + 22, stored.data(), stored.size())) return;
+    } else if (level == 2 || level == 3) {
+        stored = extendedFileName(file, pos, level);
+    }
+    std::string name = e->FileName;
+    if (!name.empty() && name.back() == '/') name.pop_back();
+    if (!e->IsDirectory && (le32(h + 11) != e->UnpackedSize ||
+                            archiveNameToUtf8(lastComponent(stored)) != lastComponent(name)))
+        return;
     e->MethodName.assign(reinterpret_cast<const char*>(h + 2), 5);
     e->MethodCode = static_cast<uint16_t>(h[5]);
     e->PackedSize = le32(h + 7);

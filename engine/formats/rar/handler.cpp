@@ -3,7 +3,9 @@
 // and method. Encrypted entries are listed as such; their data cannot be decoded.
 #include "engine/formats/handlers.h"
 
+#include "common/text_encoding.h"
 #include "engine/support/libarchive_reader.h"
+#include "engine/support/volumes.h"
 
 #include <cstring>
 #include <vector>
@@ -28,6 +30,16 @@ void applyHost(uint8_t host, uint32_t attr, bool unix, TArcEntry* e) {
     }
 }
 
+// libarchive's position can lag behind in a volume set; a header only describes the entry when
+// its name and size agree with what libarchive reported.
+bool sameEntry(std::string stored, uint64_t size, const TArcEntry& e) {
+    for (char& c : stored)
+        if (c == '\\') c = '/';
+    std::string name = e.FileName;
+    if (e.IsDirectory && !name.empty() && name.back() == '/') name.pop_back();
+    return size == e.UnpackedSize && (stored.empty() || archiveNameToUtf8(stored) == name);
+}
+
 void enrich4(const FileSource& file, int64_t pos, TArcEntry* e) {
     uint8_t sig[7];
     if (file.readExact(pos, sig, 7) && std::memcmp(sig, kSig4, 7) == 0) pos += 7;
@@ -48,13 +60,26 @@ void enrich4(const FileSource& file, int64_t pos, TArcEntry* e) {
             continue;
         }
         if (size < 32 || !file.readExact(pos, h, 32)) return;
-        uint64_t packed = le32(h + 7);
+        uint64_t packed = le32(h + 7), unpacked = le32(h + 11);
+        int64_t nameAt = pos + 32;
         if (flags & 0x100) {
-            uint8_t high[4];
-            if (file.readExact(pos + 32, high, 4)) packed |= static_cast<uint64_t>(le32(high)) << 32;
+            uint8_t high[8];
+            if (!file.readExact(pos + 32, high, 8)) return;
+            packed |= static_cast<uint64_t>(le32(high)) << 32;
+            unpacked |= static_cast<uint64_t>(le32(high + 4)) << 32;
+            nameAt += 8;
         }
+        // With the Unicode flag the stored name is an encoded form; the size alone must agree.
+        std::string stored;
+        if (!(flags & 0x200)) {
+            stored.resize(le16(h + 26));
+            if (!file.readExact(nameAt, stored.data(), stored.size())) return;
+        }
+        if (!sameEntry(stored, e->IsDirectory ? 0 : unpacked, *e)) return;
         e->PackedSize = packed;
         e->CRC = le32(h + 16);
+        // A file split over volumes carries the CRC of its part here, not of the whole.
+        e->CrcIsDataCrc32 = !(flags & 0x03);
         e->MethodCode = h[25];
         e->MethodName = h[25] == 0x30 ? "Stored" : "m" + std::to_string(h[25] - 0x30);
         e->VersionNeeded = h[24];
@@ -103,12 +128,21 @@ void enrich5(const FileSource& file, int64_t pos, TArcEntry* e) {
             !vint(h.data(), h.size(), &p, &attr))
             return;
         if (fileFlags & 2) p += 4;  // modification time
-        if (fileFlags & 4) {
+        uint32_t crc = 0;
+        const bool hasCrc = fileFlags & 4;
+        if (hasCrc) {
             if (p + 4 > h.size()) return;
-            e->CRC = le32(h.data() + p);
+            crc = le32(h.data() + p);
             p += 4;
         }
-        if (!vint(h.data(), h.size(), &p, &compression) || !vint(h.data(), h.size(), &p, &host)) return;
+        uint64_t nameLen = 0;
+        if (!vint(h.data(), h.size(), &p, &compression) || !vint(h.data(), h.size(), &p, &host) ||
+            !vint(h.data(), h.size(), &p, &nameLen) || p + nameLen > h.size())
+            return;
+        const std::string stored(reinterpret_cast<const char*>(h.data() + p), static_cast<size_t>(nameLen));
+        if (!sameEntry(stored, (fileFlags & 1) ? 0 : unpacked, *e)) return;
+        e->CRC = crc;
+        e->CrcIsDataCrc32 = hasCrc && !(flags & 0x18);  // not split over volumes
         e->PackedSize = dataSize;
         e->MethodCode = static_cast<uint16_t>((compression >> 7) & 7);
         e->MethodName = e->MethodCode == 0 ? "Stored" : "m" + std::to_string(e->MethodCode);
@@ -145,7 +179,7 @@ void enable(struct archive* a) {
 }
 
 std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
-    return OpenLibarchiveReader(src, {enable, enrich}, err);
+    return OpenLibarchiveReader(src, {enable, enrich, RarVolumes}, err);
 }
 
 }  // namespace

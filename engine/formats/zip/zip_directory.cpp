@@ -22,6 +22,7 @@ bool isSig(const uint8_t* p, uint8_t a, uint8_t b) {
 struct EndRecord {
     int64_t position = -1;
     uint16_t disk = 0;
+    uint32_t cdDisk = 0;
     uint64_t count = 0;
     uint64_t cdSize = 0;
     uint64_t cdOffset = 0;
@@ -42,6 +43,7 @@ bool findEndRecord(const FileSource& file, int64_t startOffset, EndRecord* end, 
         if (i + static_cast<int64_t>(kEndSize) + commentLen > span) continue;
         end->position = base + i;
         end->disk = le16(p + 4);
+        end->cdDisk = le16(p + 6);
         end->count = le16(p + 10);
         end->cdSize = le32(p + 12);
         end->cdOffset = le32(p + 16);
@@ -61,6 +63,7 @@ bool findEndRecord(const FileSource& file, int64_t startOffset, EndRecord* end, 
             if (candidate >= 0 && file.readExact(candidate, rec, sizeof rec) && isSig(rec, 6, 6)) {
                 end->zip64Position = candidate;
                 end->disk = static_cast<uint16_t>(le32(rec + 16));
+                end->cdDisk = le32(rec + 20);
                 end->count = le64(rec + 32);
                 end->cdSize = le64(rec + 40);
                 end->cdOffset = le64(rec + 48);
@@ -106,6 +109,7 @@ void ParseExtraFields(const uint8_t* extra, size_t len, bool central, ZipEntryIn
                 take(&off);
                 e->localOffset = static_cast<int64_t>(off);
             }
+            if (central && e->diskStart == 0xFFFF && at + 4 <= size) e->diskStart = le32(d + at);
         } else if (id == 0x7075) {
             e->unicodeName = unicodePath(d, size, e->rawName);
         } else if (id == 0x5455 && size >= 5 && (d[0] & 1)) {
@@ -127,8 +131,11 @@ bool ReadCentralDirectory(const FileSource& file, int64_t startOffset, ZipDirect
     // the recorded offset is the data in front of the archive.
     const int64_t endAt = end.zip64Position >= 0 ? end.zip64Position : end.position;
     if (end.cdSize > static_cast<uint64_t>(endAt)) return false;
-    const int64_t cdAt = endAt - static_cast<int64_t>(end.cdSize);
-    int64_t shift = cdAt - static_cast<int64_t>(end.cdOffset);
+    const bool split = file.partCount() > 1;
+    // In a split set offsets count from the start of their part; there is no stub in front.
+    const int64_t cdAt = split ? file.partStart(static_cast<int>(end.cdDisk)) + static_cast<int64_t>(end.cdOffset)
+                               : endAt - static_cast<int64_t>(end.cdSize);
+    int64_t shift = split ? 0 : cdAt - static_cast<int64_t>(end.cdOffset);
     if (shift < 0) return false;
     std::vector<uint8_t> cd(static_cast<size_t>(end.cdSize));
     if (!file.readExact(cdAt, cd.data(), cd.size())) return false;
@@ -151,9 +158,10 @@ bool ReadCentralDirectory(const FileSource& file, int64_t startOffset, ZipDirect
         e.internalAttr = le16(p + 36);
         e.externalAttr = le32(p + 38);
         e.localOffset = le32(p + 42);
+        e.diskStart = le16(p + 34);
         e.rawName.assign(reinterpret_cast<const char*>(p + kCentralSize), nameLen);
         if (extraLen) ParseExtraFields(p + kCentralSize + nameLen, extraLen, true, &e);
-        e.localOffset += shift;
+        e.localOffset += split ? file.partStart(static_cast<int>(e.diskStart)) : shift;
         pos += kCentralSize + nameLen + extraLen + commentLen;
     }
     if (pos != cd.size() && dir->entries.size() != end.count) return false;

@@ -18,6 +18,7 @@ struct ZipEntryInfo {
     uint32_t dosTime = 0, crc = 0, externalAttr = 0;
     uint64_t packedSize = 0, unpackedSize = 0;
     int64_t localOffset = 0;
+    uint32_t diskStart = 0;  // the part of a split set holding the local header
     int64_t unixMtime = 0;  // from the extended-timestamp field; 0 when absent
     // WinZip AES (method 99): strength 1-3, version 1 (AE-1) or 2 (AE-2), the real method.
     uint8_t aesStrength = 0;

@@ -10,6 +10,7 @@
 #include "engine/formats/zip/zip_directory.h"
 #include "engine/support/decoders.h"
 #include "engine/support/libarchive_reader.h"
+#include "engine/support/volumes.h"
 
 #include <openssl/crypto.h>
 
@@ -97,7 +98,17 @@ bool ZipReader::open(const ReaderSource& src, ReadError* err) {
         *err = {errOpeningFile, src.path};
         return false;
     }
-    if (ReadCentralDirectory(file_, src.startOffset, &dir_)) return true;
+    if (ReadCentralDirectory(file_, src.startOffset, &dir_) && dir_.diskNumber == 0) return true;
+    if (dir_.endFound && dir_.diskNumber > 0) {
+        // The last part of a split set: read the set as one file.
+        const std::vector<std::string> parts = SplitZipParts(src.path, dir_.diskNumber, src.onNextVolume);
+        dir_ = ZipDirectory();
+        if (parts.empty() || !file_.openParts(parts)) {
+            *err = {errBrokenVolumeChain, src.path};
+            return false;
+        }
+        if (ReadCentralDirectory(file_, 0, &dir_)) return true;
+    }
     // The central directory is missing or damaged: say which headers are left, then read on from
     // the local headers unless told to stop.
     ScanLocalHeaders(file_, src.startOffset, &dir_);

@@ -1,0 +1,79 @@
+// Volume naming conventions.
+#include "engine/support/volumes.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+
+namespace norvane::engine {
+namespace {
+
+bool exists(const std::string& path) {
+    struct ::stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitZipParts(const std::string& zipPath, int lastDisk, const VolumeQuery& query) {
+    const size_t dot = zipPath.rfind('.');
+    const size_t slash = zipPath.rfind('/');
+    const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                                 ? zipPath
+                                 : zipPath.substr(0, dot);
+    const bool upper = dot != std::string::npos && zipPath.size() > dot + 1 && isupper(static_cast<unsigned char>(zipPath[dot + 1]));
+    std::vector<std::string> parts;
+    for (int disk = 1; disk <= lastDisk; ++disk) {
+        char ext[16];
+        std::snprintf(ext, sizeof ext, upper ? ".Z%02d" : ".z%02d", disk);
+        std::string name = stem + ext;
+        while (!exists(name)) {
+            if (!query || !query(name, std::to_string(disk), false)) return {};
+        }
+        parts.push_back(name);
+    }
+    parts.push_back(zipPath);
+    return parts;
+}
+
+std::vector<std::string> RarVolumes(const std::string& first) {
+    std::vector<std::string> out{first};
+    const std::string low = lower(first);
+    // name.partN.rar: the number keeps its width.
+    const size_t part = low.rfind(".part");
+    if (part != std::string::npos && low.size() > 4 && low.compare(low.size() - 4, 4, ".rar") == 0) {
+        const size_t digits = part + 5, end = low.size() - 4;
+        if (end > digits && low.find_first_not_of("0123456789", digits) == end) {
+            const int width = static_cast<int>(end - digits);
+            for (long n = std::stol(first.substr(digits, end - digits)) + 1; n < 100000; ++n) {
+                char num[16];
+                std::snprintf(num, sizeof num, "%0*ld", width, n);
+                const std::string next = first.substr(0, digits) + num + first.substr(end);
+                if (!exists(next)) break;
+                out.push_back(next);
+            }
+            return out;
+        }
+    }
+    // name.rar, then name.r00 ... name.r99, name.s00 ...
+    if (low.size() > 4 && low.compare(low.size() - 4, 4, ".rar") == 0) {
+        const std::string stem = first.substr(0, first.size() - 3);
+        const bool upper = isupper(static_cast<unsigned char>(first[first.size() - 3]));
+        for (int n = 0; n < 26 * 100; ++n) {
+            char ext[8];
+            std::snprintf(ext, sizeof ext, "%c%02d", (upper ? 'R' : 'r') + n / 100, n % 100);
+            const std::string next = stem + ext;
+            if (!exists(next)) break;
+            out.push_back(next);
+        }
+    }
+    return out;
+}
+
+}  // namespace norvane::engine

@@ -1,0 +1,22 @@
+// The names of a volume set's parts, from the name of the part the user opened: split ZIP
+// (name.z01, name.z02, ..., name.zip last) and RAR (name.part1.rar, name.part2.rar, ... or
+// name.rar, name.r00, name.r01, ...).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace norvane::engine {
+
+// Asked for a part that is not where the naming says: may change the name; false cancels.
+using VolumeQuery = std::function<bool(std::string& volumeName, const std::string& volumeId, bool exists)>;
+
+// The parts of a split ZIP whose end record says it is part lastDisk (counting from 0): the .zNN
+// files, then the .zip itself. Empty when a part is missing and the query gives no usable name.
+std::vector<std::string> SplitZipParts(const std::string& zipPath, int lastDisk, const VolumeQuery& query);
+
+// The RAR volumes that follow first and exist, first itself included.
+std::vector<std::string> RarVolumes(const std::string& first);
+
+}  // namespace norvane::engine

@@ -1,0 +1,369 @@
+// Every sample archive of the shared fixtures that the engine reads, extracted through the
+// component the window would choose, compared with the reference extraction (names and SHA-256).
+// Where we differ from the reference tool on purpose or by a known limit, the table below says
+// so and why; everything else must match exactly.
+#include <gtest/gtest.h>
+
+#include "engine_test_support.h"
+
+#include "common/text_encoding.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace norvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Known {
+    NamesDiffer,      // same contents; names differ for the reason given
+    ReferenceDiffers, // the reference tool did something else (reason); we extract without errors
+    CrcCatches,       // libarchive decodes it wrongly without noticing; our CRC-32 check fails it
+    Partial,          // some entries cannot be read (reason); what we extract is in the reference
+    Unreadable,       // nothing can be read (reason); the failure is reported through OnError
+};
+
+struct KnownDifference {
+    const char* path;
+    Known kind;
+    const char* reason;
+};
+
+constexpr const char* kOtherCharset = "not UTF-8 in another charset than GBK; Norvane reads such names as GBK";
+constexpr const char* kUpperCase = "lhasa lower-cases names from DOS archives; we keep names as stored";
+constexpr const char* kLhaHeader = "libarchive's LHA reader refuses this header";
+constexpr const char* kLhaMethod = "a method libarchive does not decode (-lh1- -lh2- -lh3- -lz5-)";
+constexpr const char* kRarOld = "RAR 1.5/2.x or solid RAR 2.9 data that libarchive 3.6.2 cannot decode";
+constexpr const char* kRarCrypt = "encrypted RAR: libarchive cannot decrypt; the entries are listed as encrypted";
+constexpr const char* kCabSet = "a cabinet set; libarchive reads single cabinets only";
+constexpr const char* kFirstVolume =
+    "the reference tool read the first volume only; we join the set (e.g. exe/test.exe then equals the "
+    "same file in the ZIP samples)";
+constexpr const char* kNotDetected = "type detection finds no archive in this file";
+
+const KnownDifference kKnown[] = {
+    // ZIP
+    {"zip/libarchive/test_compat_zip_8.zip", Known::NamesDiffer, "'\\' in a stored name separates folders"},
+    {"zip/libarchive/test_read_format_zip_filename_cp932.zip", Known::NamesDiffer, kOtherCharset},
+    {"zip/libarchive/test_read_format_zip_filename_cp866.zip", Known::NamesDiffer, kOtherCharset},
+    {"zip/libarchive/test_read_format_zip_filename_koi8r.zip", Known::NamesDiffer, kOtherCharset},
+    {"zip/libarchive/test_read_format_zip_encryption_data.zip", Known::Unreadable, "PKWARE strong encryption"},
+    {"zip/libarchive/test_read_format_zip_encryption_header.zip", Known::Unreadable, "PKWARE strong encryption"},
+    {"zip/libarchive/test_read_format_zip_encryption_partially.zip", Known::Partial, "PKWARE strong encryption"},
+    {"zip/macpacker/defaultArchive_password.zip", Known::Unreadable, "the password is not known"},
+    {"zip/sharpcompress/Zip.implode.zip", Known::Unreadable, "implode method (6)"},
+    {"zip/sharpcompress/Zip.shrink.zip", Known::Unreadable, "shrink method (1)"},
+    {"zip/sharpcompress/Zip.reduce1.zip", Known::Unreadable, "shrink and reduce methods"},
+    {"zip/sharpcompress/Zip.reduce2.zip", Known::Unreadable, "shrink and reduce methods"},
+    {"zip/sharpcompress/Zip.reduce3.zip", Known::Unreadable, "shrink and reduce methods"},
+    {"zip/sharpcompress/Zip.reduce4.zip", Known::Unreadable, "shrink and reduce methods"},
+    // Cabinet
+    {"cab/libarchive/test_read_format_cab_filename_cp932.cab", Known::NamesDiffer, kOtherCharset},
+    {"cab/libmspack/cabextract_cabs_encoding-koi8.cab", Known::NamesDiffer, kOtherCharset},
+    {"cab/libmspack/cabextract_cabs_encoding-latin1.cab", Known::NamesDiffer, kOtherCharset},
+    {"cab/libmspack/cabextract_cabs_encoding-sjis.cab", Known::NamesDiffer, kOtherCharset},
+    {"cab/libmspack/cabextract_cabs_utf8-stresstest.cab", Known::Partial,
+     "names of control characters and non-characters: two are empty once made safe, others show differently"},
+    {"cab/libarchive/test_read_format_cab_lzx_16bit.cab", Known::Unreadable, "LZX variant libarchive cannot decode"},
+    {"cab/libmspack/mszip_lzx_qtm.cab", Known::Partial, "Quantum, which libarchive does not decode"},
+    {"cab/libmspack/cabextract_bugs_cve-2010-2801-qtm-flush.cab", Known::Unreadable, "Quantum"},
+    {"cab/libmspack/reserve_---.cab", Known::Unreadable, "reserved-area layout libarchive refuses"},
+    {"cab/libmspack/reserve_--D.cab", Known::Unreadable, "reserved-area layout libarchive refuses"},
+    {"cab/libmspack/reserve_-F-.cab", Known::Unreadable, "reserved-area layout libarchive refuses"},
+    {"cab/libmspack/reserve_H--.cab", Known::Unreadable, "reserved-area layout libarchive refuses"},
+    {"cab/libmspack/reserve_HFD.cab", Known::Unreadable, "reserved-area layout libarchive refuses"},
+    {"cab/libarchive/test_read_format_cab_multi.p1.cab", Known::Unreadable, kCabSet},
+    {"cab/libmspack/multi_basic/cabd_multi_basic_pt1.cab", Known::Unreadable, kCabSet},
+    {"cab/libmspack/split/split-1.cab", Known::Unreadable, kCabSet},
+    {"cab/libmspack/search_basic.cab", Known::Unreadable, kNotDetected},
+    // LHA
+    {"lha/libarchive/test_read_format_lha_filename_utf16.lzh", Known::NamesDiffer,
+     "libarchive decodes the UTF-16 names; the reference shows them as bytes"},
+    {"lha/libarchive/test_read_format_lha_symlink_missing_target.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lh2_222/eas.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lha213/lh0.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lha213/lh5.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lha213/lh5_long.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lha213/subdir.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lha255e/lh0.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lha255e/lh5.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lha255e/subdir.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lha_amiga_122/level1.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lha_amiga_122/level2.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lha_amiga_122/lh0_dirs_bug.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lha_amiga_122/lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lha_amiga_122/lh4.lzh", Known::Unreadable, "-lh4- with a header libarchive refuses"},
+    {"lha/lhasa/lha_amiga_122/lh4_long.lzh", Known::Unreadable, "-lh4- with a header libarchive refuses"},
+    {"lha/lhasa/lha_amiga_212/level1.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lha_amiga_212/level2.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lha_amiga_212/lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lha_os2_208/h3_lh5.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lha_os2_208/lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lha_os2_208/lh5.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lha_os9_211c/h0_lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lha_os9_211c/h1_lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lha_os9_211c/h2_lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lha_osk_201/h0_lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lha_osk_201/h1_lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lha_osk_201/h2_lh0.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lha_osk_201/h2_lh1.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lha_osk_201/h2_lh5.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lha_osk_201/h2_subdir.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lha_unix114i/h1_symlink3.lzh", Known::Partial, "a link to an absolute path is not created"},
+    {"lha/lhasa/lha_unix114i/h2_symlink3.lzh", Known::Partial, "a link to an absolute path is not created"},
+    {"lha/lhasa/lha_x68k_213/h0_lh0.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lha_x68k_213/h0_lh5.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lha_x68k_213/h1_subdir.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lha_x68k_213/h2_subdir.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lharc113/lh0.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lharc113/lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lharc113/long.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lharc113/subdir.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lharc_atari_313a/h1_lh5.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lharc_atari_313a/h1_lz5.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lharc_atari_313a/h1_subdir.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lharc_atari_313a/h2_lh5.lzh", Known::Unreadable, "header checksum libarchive rejects"},
+    {"lha/lhasa/lharc_atari_313a/h2_lz5.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lharc_atari_313a/h2_subdir.lzh", Known::Unreadable, "header checksum libarchive rejects"},
+    {"lha/lhasa/lharc_atari_313a/lh0.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lharc_atari_313a/lh5.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lharc_atari_313a/lz5.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lharc_atari_313a/shorter.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lharc_atari_313a/subdir.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lhark04d/lh7.lzh", Known::Unreadable, "LHARK's -lh7- is another method; no tool reads it"},
+    {"lha/lhasa/lhark04d/lh7_long.lzh", Known::Unreadable, "LHARK's -lh7- is another method; no tool reads it"},
+    {"lha/lhasa/lhmelt_16536/h0_lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lhmelt_16536/h1_lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lhmelt_16536/h2_lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/maclha_224/l0_lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/maclha_224/l1_lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/maclha_224/l2_lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/maclha_224/l1_full_subdir.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
+    {"lha/lhasa/maclha_224/l1_lh0.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
+    {"lha/lhasa/maclha_224/l1_lh5.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
+    {"lha/lhasa/maclha_224/l1_subdir.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
+    {"lha/lhasa/maclha_224/l2_full_subdir.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
+    {"lha/lhasa/maclha_224/l2_lh0.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
+    {"lha/lhasa/maclha_224/l2_lh5.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
+    {"lha/lhasa/maclha_224/l2_subdir.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
+    {"lha/lhasa/morphos_lha_2717/h0_lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/morphos_lha_2717/h1_lh0.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/morphos_lha_2717/h1_lh1.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/morphos_lha_2717/h1_lh5.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/morphos_lha_2717/h1_lh6.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/morphos_lha_2717/h1_metadata.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/morphos_lha_2717/h1_subdir.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/morphos_lha_2717/h2_huge.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/morphos_lha_2717/h2_lh0.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/morphos_lha_2717/h2_lh1.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/morphos_lha_2717/h2_lh5.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/morphos_lha_2717/h2_lh6.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/morphos_lha_2717/h2_metadata.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/morphos_lha_2717/h2_subdir.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/unlha32/h2_lhx.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/unlha32/lh2.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/unlha32/lh3.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/unlha32/lhx_long.lzh", Known::Unreadable, kLhaHeader},
+    {"sfx/lhasa/lha213_sfx.exe", Known::NamesDiffer, kUpperCase},
+    {"sfx/lhasa/lha255e_sfx.exe", Known::NamesDiffer, kUpperCase},
+    {"sfx/lhasa/lharc113_sfx.com", Known::Unreadable, kLhaMethod},
+    {"sfx/lhasa/lhmelt_16536_sfx_winsfx_213.exe", Known::Unreadable, kNotDetected},
+    {"sfx/lhasa/lhmelt_16536_sfx_winsfxm_250.exe", Known::Unreadable, kNotDetected},
+    {"sfx/lhasa/explzh_723_declha_sfx_ansi.exe", Known::Unreadable, "detection stops at a \"-lhd-\" text in the stub"},
+    {"sfx/lhasa/explzh_723_declha_sfx_unicode.exe", Known::Unreadable, "detection stops at a \"-lhd-\" text in the stub"},
+    // RAR
+    {"rar/libarchive/test_read_format_rar_multi_lzss_blocks.rar", Known::CrcCatches, "libarchive 3.6.2 decoding bug"},
+    {"rar/libarchive/test_read_format_rar_ppmd_lzss_conversion.rar", Known::CrcCatches, "libarchive 3.6.2 decoding bug"},
+    {"rar/libarchive/test_read_format_rar_seek_data_cursor0.rar", Known::Unreadable, kRarOld},
+    {"rar/libarchive/test_read_format_rar3_lowdist_reset.rar", Known::Unreadable, kRarOld},
+    {"rar/libarchive/test_read_format_rar_multivolume.part0001.rar", Known::CrcCatches, "libarchive 3.6.2 decoding bug"},
+    {"rar/libarchive/test_read_format_rar5_multiarchive.part01.rar", Known::ReferenceDiffers, kFirstVolume},
+    {"rar/libarchive/test_read_format_rar5_multiarchive_solid.part01.rar", Known::ReferenceDiffers, kFirstVolume},
+    {"rar/sharpcompress/Rar.multi.solid.part01.rar", Known::ReferenceDiffers, kFirstVolume},
+    {"rar/sharpcompress/Rar5.multi.part01.rar", Known::ReferenceDiffers, kFirstVolume},
+    {"rar/libarchive/test_read_format_rar5_zip_in_rar.rar", Known::ReferenceDiffers, "the reference unpacked the inner ZIP"},
+    {"rar/macpacker/defaultArchive.rar", Known::ReferenceDiffers, "the reference unpacked the inner ZIP"},
+    {"rar/libarchive/test_read_format_rar4_encrypted.rar", Known::Partial, kRarCrypt},
+    {"rar/libarchive/test_read_format_rar4_solid_encrypted.rar", Known::Unreadable, kRarCrypt},
+    {"rar/libarchive/test_read_format_rar5_encrypted.rar", Known::Partial, kRarCrypt},
+    {"rar/libarchive/test_read_format_rar5_encrypted_filenames.rar", Known::Unreadable, kRarCrypt},
+    {"rar/libarchive/test_read_format_rar5_solid_encrypted.rar", Known::Unreadable, kRarCrypt},
+    {"rar/libarchive/test_read_format_rar5_solid_encrypted_filenames.rar", Known::Unreadable, kRarCrypt},
+    {"rar/libarchive/test_read_format_rar_encryption_data.rar", Known::Unreadable, kRarCrypt},
+    {"rar/libarchive/test_read_format_rar_encryption_partially.rar", Known::ReferenceDiffers,
+     "the reference tool failed; we extract the plain entry and report the encrypted one"},
+    {"rar/sharpcompress/Rar.encrypted_filesOnly.rar", Known::Unreadable, kRarCrypt},
+    {"rar/sharpcompress/Rar5.encrypted_filesOnly.rar", Known::Unreadable, kRarCrypt},
+    {"rar/sharpcompress/Rar5.encrypted_filesAndHeader.rar", Known::Unreadable, kRarCrypt},
+    {"rar/sharpcompress/Rar15.rar", Known::Unreadable, kRarOld},
+    {"rar/sharpcompress/Rar2.rar", Known::Unreadable, kRarOld},
+    {"rar/sharpcompress/Rar.solid.rar", Known::Unreadable, kRarOld},
+    {"rar/sharpcompress/Rar.comment.rar", Known::Unreadable, kRarOld},
+    {"rar/sharpcompress/Rar2.multi.rar", Known::Unreadable, kRarOld},
+    // UU
+    {"uu/libarchive/test_read_filter_uudecode_base64_raw.uu", Known::Unreadable, kNotDetected},
+};
+
+const KnownDifference* FindKnown(const std::string& path) {
+    for (const KnownDifference& k : kKnown)
+        if (path == k.path) return &k;
+    return nullptr;
+}
+
+struct Sample {
+    std::string path, format, password, otherVolumes;
+};
+
+std::vector<Sample> ReadManifest(const std::string& root) {
+    std::vector<Sample> out;
+    std::ifstream in(root + "/MANIFEST.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> cols;
+        std::stringstream ss(line);
+        std::string col;
+        while (std::getline(ss, col, '\t')) cols.push_back(col);
+        if (cols.size() < 10) continue;
+        out.push_back({cols[0], cols[1], cols[9], cols[8]});
+    }
+    return out;
+}
+
+// The reference extraction: name -> hash, symlinks as "link:target". "\xNN" stays as written.
+std::map<std::string, std::string> ReadReference(const std::string& root, const std::string& path) {
+    std::string flat = path;
+    for (size_t i = flat.find('/'); i != std::string::npos; i = flat.find('/', i + 2)) flat.replace(i, 1, "__");
+    std::ifstream in(root + "/_reference/" + flat + ".sha256");
+    std::map<std::string, std::string> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("# symlink ", 0) == 0) {
+            const size_t arrow = line.find(" -> ");
+            if (arrow != std::string::npos) out[line.substr(10, arrow - 10)] = "link:" + line.substr(arrow + 4);
+            continue;
+        }
+        if (line.empty() || line[0] == '#' || line.size() < 66) continue;
+        // The reference keeps names that are not UTF-8 as bytes; Norvane reads them as GBK.
+        out[archiveNameToUtf8(line.substr(66))] = line.substr(0, 64);
+    }
+    return out;
+}
+
+// Non-UTF-8 bytes shown as \xNN, as the reference listings do.
+std::string EscapeLikeReference(const std::string& name) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// The extractor the window chooses for the type (engine-only types: TUnArchive).
+std::unique_ptr<TUnBase> ExtractorFor(TArcType type) {
+    switch (type) {
+        case atZip: case atZipExe: case atZipMV: return std::make_unique<TUnZip>();
+        case atJar: case atJarExe: return std::make_unique<TUnJar>();
+        case atTar: return std::make_unique<TUnTar>();
+        case atGZip: {
+            auto gz = std::make_unique<TUnGZip>();
+            gz->OnNestedTarFile = [](TArcComponent&, const std::string&, bool& doUnTar) { doUnTar = true; };
+            return gz;
+        }
+        case atLha: case atLhaExe: case atLzh: case atLzhExe: return std::make_unique<TUnLha>();
+        case atCab: case atCabExe: return std::make_unique<TUnCab>();
+        case atRar: case atRarExe: return std::make_unique<TUnRar>();
+        case atUUE: return std::make_unique<TUUDecode>();
+        default: return std::make_unique<TUnArchive>();
+    }
+}
+
+std::string Describe(const std::map<std::string, std::string>& ours, const std::map<std::string, std::string>& ref) {
+    std::string s;
+    for (const auto& [n, h] : ref)
+        if (!ours.count(n)) s += " missing:" + n;
+        else if (ours.at(n) != h) s += " content:" + n;
+    for (const auto& [n, h] : ours)
+        if (!ref.count(n)) s += " extra:" + n;
+    return s.substr(0, 400);
+}
+
+std::multiset<std::string> Hashes(const std::map<std::string, std::string>& m) {
+    std::multiset<std::string> out;
+    for (const auto& [n, h] : m) out.insert(h);
+    return out;
+}
+
+void CheckFormats(const std::vector<std::string>& formats) {
+    const char* root = std::getenv("NORVANE_FIXTURES");
+    if (!root || !fs::exists(root)) GTEST_SKIP() << "fixtures not present";
+    int checked = 0;
+    for (const Sample& s : ReadManifest(root)) {
+        if (std::find(formats.begin(), formats.end(), s.format) == formats.end()) continue;
+        const std::string archive = std::string(root) + "/" + s.path;
+        const auto reference = ReadReference(root, s.path);
+        const KnownDifference* known = FindKnown(s.path);
+        TZipTV probe;
+        probe.SetArchiveFile(archive);
+        auto extractor = ExtractorFor(probe.ArcType());
+        if (!s.password.empty()) extractor->Passwords = {s.password};
+        TempDir out;
+        const Extraction x = RunExtractor(*extractor, archive, out.path());
+        std::map<std::string, std::string> ours;
+        for (const auto& [name, hash] : HashTree(out.path())) ours[EscapeLikeReference(name)] = hash;
+        ++checked;
+        if (!known) {
+            EXPECT_EQ(ours, reference) << s.path << ":" << Describe(ours, reference)
+                                       << (x.errors.empty() ? "" : " first error " + std::to_string(x.errors[0].code) +
+                                                                      " " + x.errors[0].extended);
+            continue;
+        }
+        switch (known->kind) {
+            case Known::NamesDiffer:
+                EXPECT_NE(ours, reference) << s.path << ": now matches; drop it from the table";
+                EXPECT_EQ(Hashes(ours), Hashes(reference)) << s.path;
+                break;
+            case Known::ReferenceDiffers:
+                EXPECT_FALSE(ours.empty()) << s.path;
+                break;
+            case Known::CrcCatches: {
+                bool failed = false;
+                for (const auto& [name, pass] : x.crcPass) failed = failed || !pass;
+                EXPECT_TRUE(failed) << s.path;
+                break;
+            }
+            case Known::Partial: {
+                EXPECT_FALSE(x.errors.empty()) << s.path;
+                const std::multiset<std::string> expected = Hashes(reference);
+                for (const auto& [n, h] : ours) EXPECT_TRUE(expected.count(h)) << s.path << " " << n;
+                break;
+            }
+            case Known::Unreadable:
+                EXPECT_FALSE(x.errors.empty()) << s.path;
+                EXPECT_NE(ours, reference) << s.path << ": now matches; drop it from the table";
+                break;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST(Fixtures, ZipAndJar) { CheckFormats({"zip", "jar", "sfx-zip"}); }
+TEST(Fixtures, TarAndGzip) { CheckFormats({"tar", "targz", "gzip"}); }
+TEST(Fixtures, Lha) { CheckFormats({"lha", "sfx-lha"}); }
+TEST(Fixtures, Cab) { CheckFormats({"cab"}); }
+TEST(Fixtures, Rar) { CheckFormats({"rar", "sfx-rar"}); }
+TEST(Fixtures, UuAndXx) { CheckFormats({"uu"}); }
+
+}  // namespace
+}  // namespace norvane::test

@@ -1,0 +1,178 @@
+// The formats read through libarchive and our own text decoders, against archives the real tools
+// make in the test: GNU tar and bsdtar (ustar, pax, GNU, compressed), gcab, 7z, ISO 9660, cpio,
+// xar, gzip, and UU/XX/Base64 text. Each must list with the right type and extract the same bytes.
+#include <gtest/gtest.h>
+
+#include "engine_test_support.h"
+
+#include <sys/stat.h>
+
+namespace norvane::test {
+namespace {
+
+class Formats : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string bin;
+        for (int i = 0; i < 50000; ++i) bin += static_cast<char>((i * 2654435761u) >> 11);
+        WriteFile(src / "dir/a.txt", std::string(3000, 'a') + "end\n");
+        WriteFile(src / "dir/sub/b.bin", bin);
+        WriteFile(src / "c.txt", "third file\n");
+        ::chmod((src / "c.txt").c_str(), 0755);
+    }
+    // Extracts with the given extractor and compares with the source tree.
+    void ExpectRoundTrip(TUnBase& extractor, const std::string& archive, TArcType type) {
+        const Listing l = List(archive);
+        EXPECT_EQ(l.type, type) << archive;
+        EXPECT_TRUE(l.errors.empty()) << archive;
+        EXPECT_GE(IndexOf(l, "dir/sub/b.bin"), 0) << archive;
+        TempDir out;
+        const Extraction x = RunExtractor(extractor, archive, out.path());
+        EXPECT_TRUE(x.errors.empty()) << archive << ": " << (x.errors.empty() ? "" : x.errors[0].extended);
+        EXPECT_EQ(x.count, 3) << archive;
+        EXPECT_EQ(HashTree(out.path()), HashTree(src.path())) << archive;
+    }
+    TempDir src, work;
+};
+
+TEST_F(Formats, TarInEveryDialectAndCompression) {
+    if (!HaveTool("tar") || !HaveTool("bsdtar")) GTEST_SKIP();
+    struct Maker {
+        const char* command;
+        const char* name;
+        TArcType type;
+    };
+    const Maker makers[] = {
+        {"tar --format=gnu -cf", "gnu.tar", atTar},
+        {"tar --format=ustar -cf", "ustar.tar", atTar},
+        {"tar --format=pax -cf", "pax.tar", atTar},
+        {"bsdtar --format pax -cf", "bsd.tar", atTar},
+        {"tar -cjf", "t.tar.bz2", atTarBZip2},
+        {"tar -cJf", "t.tar.xz", atTarXz},
+        {"bsdtar --zstd -cf", "t.tar.zst", atTarZstd},
+    };
+    for (const Maker& m : makers) {
+        const std::string archive = work / m.name;
+        ASSERT_TRUE(Shell("cd " + src.path() + " && " + m.command + " " + archive + " dir c.txt")) << m.command;
+        TUnTar untar;
+        ExpectRoundTrip(untar, archive, m.type);
+    }
+    // Unix permissions come back (the umask applies, as for any new file).
+    TUnTar untar;
+    TempDir out;
+    RunExtractor(untar, work / "gnu.tar", out.path());
+    struct stat st {};
+    ASSERT_EQ(::stat((out / "c.txt").c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+TEST_F(Formats, CabinetFromGcab) {
+    if (!HaveTool("gcab")) GTEST_SKIP();
+    for (const char* flags : {"-c", "-cz"}) {
+        const std::string archive = work / (std::string("t") + flags + ".cab");
+        ASSERT_TRUE(Shell("cd " + src.path() + " && gcab " + flags + " " + archive + " dir/a.txt dir/sub/b.bin c.txt"));
+        TUnCab uncab;
+        ExpectRoundTrip(uncab, archive, atCab);
+    }
+}
+
+TEST_F(Formats, EngineOnlyFormatsAreFoundByLibarchive) {
+    if (!HaveTool("7z") || !HaveTool("bsdtar")) GTEST_SKIP();
+    struct Maker {
+        const char* command;
+        const char* name;
+        TArcType type;
+    };
+    const Maker makers[] = {
+        {"7z a -bd -t7z", "t.7z", at7z},
+        {"bsdtar --format iso9660 -cf", "t.iso", atIso},
+        {"bsdtar --format cpio -cf", "t.cpio", atCpio},
+        {"bsdtar --format xar -cf", "t.xar", atXar},
+    };
+    for (const Maker& m : makers) {
+        const std::string archive = work / m.name;
+        ASSERT_TRUE(Shell("cd " + src.path() + " && " + m.command + " " + archive + " dir c.txt")) << m.command;
+        TUnArchive extractor;
+        ExpectRoundTrip(extractor, archive, m.type);
+    }
+    EXPECT_STRNE(ArchiveTypeName(at7z), "");
+}
+
+TEST_F(Formats, GzipKeepsItsStoredNameAndChecksAllMembers) {
+    if (!HaveTool("gzip")) GTEST_SKIP();
+    ASSERT_TRUE(Shell("cd " + src.path() + " && gzip -k -N dir/a.txt && mv dir/a.txt.gz " + work.path() + "/renamed.gz"));
+    const Listing l = List(work / "renamed.gz");
+    ASSERT_EQ(l.entries.size(), 1u);
+    EXPECT_EQ(l.entries[0].FileName, "a.txt");  // from the header, not the archive's name
+    EXPECT_EQ(l.entries[0].UnpackedSize, 3004u);
+    EXPECT_LT(l.entries[0].PackedSize, 100u);
+
+    // Two members decode as one file; a damaged trailer fails the check.
+    WriteFile(work / "two.gz", ReadFile(work / "renamed.gz") + ReadFile(work / "renamed.gz"));
+    TUnGZip ungz;
+    TempDir out;
+    EXPECT_EQ(RunExtractor(ungz, work / "two.gz", out.path()).count, 1);
+    EXPECT_EQ(ReadFile(out / "a.txt"), ReadFile(src / "dir/a.txt") + ReadFile(src / "dir/a.txt"));
+    std::string bad = ReadFile(work / "renamed.gz");
+    bad[bad.size() - 6] ^= 0x55;  // inside the stored CRC
+    WriteFile(work / "bad.gz", bad);
+    TZipCheck check;
+    const Extraction x = RunExtractor(check, work / "bad.gz", "");
+    ASSERT_EQ(x.crcPass.size(), 1u);
+    EXPECT_FALSE(x.crcPass.begin()->second);
+}
+
+// A tiny encoder for the test's own UU and XX files (the reference tools are not installed).
+std::string Encode(const std::string& data, const std::string& name, bool xx) {
+    static const char* kXX = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    auto ch = [&](int v) { return xx ? kXX[v] : (v == 0 ? '`' : static_cast<char>(v + 32)); };
+    std::string out = "begin 644 " + name + "\n";
+    for (size_t i = 0; i < data.size(); i += 45) {
+        const std::string line = data.substr(i, 45);
+        out += ch(static_cast<int>(line.size()));
+        for (size_t j = 0; j < line.size(); j += 3) {
+            unsigned char b[3] = {};
+            for (size_t k = 0; k < 3 && j + k < line.size(); ++k) b[k] = static_cast<unsigned char>(line[j + k]);
+            out += ch(b[0] >> 2);
+            out += ch(((b[0] & 3) << 4) | (b[1] >> 4));
+            out += ch(((b[1] & 15) << 2) | (b[2] >> 6));
+            out += ch(b[2] & 63);
+        }
+        out += "\n";
+    }
+    out += std::string(1, ch(0)) + "\nend\n";
+    return out;
+}
+
+TEST_F(Formats, UuXxAndBase64BlocksAreEntries) {
+    const std::string bin = ReadFile(src / "dir/sub/b.bin");
+    const std::string text = "mail header\n\n" + Encode(bin, "b.bin", false) + "between\n" +
+                             Encode("hello", "x.txt", true) + "begin-base64 600 y.txt\naGVsbG8gYmFzZTY0\n====\n";
+    WriteFile(work / "mail.uue", text);
+    const Listing l = List(work / "mail.uue");
+    EXPECT_EQ(l.type, atUUE);
+    ASSERT_EQ(l.entries.size(), 3u);
+    EXPECT_EQ(l.entries[0].UnpackedSize, bin.size());
+    EXPECT_EQ(l.entries[1].MethodName, "XXencode");
+    TUUDecode decoder;
+    TempDir out;
+    const Extraction x = RunExtractor(decoder, work / "mail.uue", out.path());
+    EXPECT_EQ(x.count, 3);
+    EXPECT_EQ(ReadFile(out / "b.bin"), bin);
+    EXPECT_EQ(ReadFile(out / "x.txt"), "hello");
+    EXPECT_EQ(ReadFile(out / "y.txt"), "hello base64");
+
+    // A line with a character outside the alphabet fails that entry and only that one.
+    std::string broken = text;
+    broken[broken.find("\nM") + 5] = '~';
+    WriteFile(work / "broken.uue", broken);
+    TUUDecode again;
+    TempDir out2;
+    const Extraction y = RunExtractor(again, work / "broken.uue", out2.path());
+    EXPECT_EQ(y.count, 2);
+    ASSERT_EQ(y.errors.size(), 1u);
+    EXPECT_EQ(y.errors[0].fileName, "b.bin");
+}
+
+}  // namespace
+}  // namespace norvane::test
