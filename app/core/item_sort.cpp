@@ -1,12 +1,13 @@
-// Sorting the shown records. Text keys are turned into collation sort keys once per sort, so a
-// sort of 100,000 rows compares bytes rather than calling the collator a million times.
+// Sorting the shown records. Each distinct text is turned into a collation key once per sort and
+// ranked, so a sort of 100,000 rows compares integers rather than calling the collator a million
+// times.
 #include "core/item_sort.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <algorithm>
 #include <numeric>
-#include <optional>
+#include <QHash>
 
 namespace {
 
@@ -68,6 +69,7 @@ int folderRule(const TShellItem& a, const TShellItem& b) {
     return fa ? -1 : 1;
 }
 
+
 }  // namespace
 
 int CompareText(const QString& a, const QString& b) {
@@ -80,24 +82,53 @@ int CompareShellItems(const TShellItem& a, const TShellItem& b, int key) {
     return compareNonText(a, b, key);
 }
 
+// Ranks of the items' texts under the collator: equal texts share a rank. Paths, types, ratios
+// and attributes take few distinct values, so each distinct text gets its collation key once and
+// the items are then sorted by plain integers.
+namespace {
+
+std::vector<int> TextRanks(const std::vector<TShellItem*>& items, int key) {
+    QHash<QString, int> distinctIndex;
+    std::vector<QString> distinct;
+    std::vector<int> valueOf(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const QString& text = textField(*items[i], key);
+        auto found = distinctIndex.constFind(text);
+        if (found == distinctIndex.constEnd()) {
+            found = distinctIndex.insert(text, int(distinct.size()));
+            distinct.push_back(text);
+        }
+        valueOf[i] = *found;
+    }
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(distinct.size());
+    for (const QString& text : distinct) keys.push_back(textCollator().sortKey(text.toCaseFolded()));
+    std::vector<int> byKey(distinct.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    std::vector<int> rank(distinct.size());
+    for (size_t i = 0; i < byKey.size(); ++i) {
+        const bool tie = i > 0 && keys[size_t(byKey[i - 1])].compare(keys[size_t(byKey[i])]) == 0;
+        rank[size_t(byKey[i])] = tie ? rank[size_t(byKey[i - 1])] : int(i);
+    }
+    for (int& value : valueOf) value = rank[size_t(value)];
+    return valueOf;
+}
+
+}  // namespace
+
 std::vector<int> SortShellItems(std::vector<TShellItem*>& items, int key, bool descending) {
     const size_t n = items.size();
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
-
-    std::vector<std::optional<QCollatorSortKey>> textKeys;
-    if (isTextKey(key)) {
-        textKeys.reserve(n);
-        for (const TShellItem* item : items) textKeys.emplace_back(textCollator().sortKey(foldedText(*item, key)));
-    }
+    const std::vector<int> ranks = isTextKey(key) ? TextRanks(items, key) : std::vector<int>();
 
     auto compare = [&](int ia, int ib) {
         const TShellItem& a = *items[size_t(ia)];
         const TShellItem& b = *items[size_t(ib)];
         int result = folderRule(a, b);
         if (result == 0)
-            result = textKeys.empty() ? compareNonText(a, b, key)
-                                      : textKeys[size_t(ia)]->compare(*textKeys[size_t(ib)]);
+            result = ranks.empty() ? compareNonText(a, b, key) : threeWay(ranks[size_t(ia)], ranks[size_t(ib)]);
         return descending ? -result : result;
     };
     std::sort(order.begin(), order.end(), [&](int ia, int ib) { return compare(ia, ib) < 0; });

@@ -7,6 +7,7 @@
 #include "core/item_store.h"
 #include "core/status_text.h"
 #include "core/type_info_cache.h"
+#include "platform/long_path.h"
 #include "platform/shell_types.h"
 #include "core_test_support.h"
 #include "norvane/vqz.h"
@@ -252,6 +253,19 @@ private slots:
         QCOMPARE(storage[4].TypeName, u"Folder"_qs);
         QCOMPARE(FileExtension(u"archive.tar.gz"_qs), u".gz"_qs);
         QCOMPARE(FileExtension(u"Makefile"_qs), QString());
+    }
+
+    void expandLongPath() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(u"my~files"_qs));
+        QCOMPARE(ExpandLongPath(QString()), QString());
+        QCOMPARE(ExpandLongPath(u"/no/tilde/here.zip"_qs), u"/no/tilde/here.zip"_qs);  // not looked up
+        QCOMPARE(ExpandLongPath(u"~"_qs), QDir::homePath());
+        QCOMPARE(ExpandLongPath(u"~/a.zip"_qs), QDir::homePath() + u"/a.zip"_qs);
+        // Other components holding '~' are names: they must exist; what follows them need not.
+        QCOMPARE(ExpandLongPath(dir.path() + u"/my~files/new"_qs), dir.path() + u"/my~files/new"_qs);
+        QCOMPARE(ExpandLongPath(dir.path() + u"/PROGRA~1/a.zip"_qs), QString());
+        QVERIFY(!IsOnCdRom(dir.path()));
     }
 
     void statusTexts() {
