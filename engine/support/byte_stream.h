@@ -51,10 +51,4 @@ private:
     uint64_t count_ = 0;
 };
 
-// Throws the data away (listing a stream's size, or testing).
-class NullSink : public DataSink {
-public:
-    bool write(const uint8_t*, size_t) override { return true; }
-};
-
 }  // namespace norvane::engine
