@@ -47,7 +47,7 @@ struct TArcEntry {
     uint16_t VersionNeeded = 0;
     uint16_t InternalAttr = 0;
 
-    // What the engine itself needs beyond the design's record.
+    // What the engine itself needs beyond the record the window shows.
     bool IsDirectory = false;
     bool IsSymlink = false;
     bool IsHardlink = false;

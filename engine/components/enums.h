@@ -48,7 +48,7 @@ enum TOutArcMethod : uint8_t { amCreateNew, amAddToArc };
 
 enum TGZipExt : uint8_t { exNone, exAppendGZ, exUnderScore };
 
-// A set of enumeration members (the design's "set of" types), one bit per member value.
+// A set of enumeration members (the "set of" types of the contract), one bit per member value.
 template <typename E>
 class EnumSet {
 public:

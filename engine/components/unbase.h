@@ -139,7 +139,7 @@ protected:
     bool AcceptsType(TArcType type) const override;
 };
 
-// The formats the engine reads beyond the design's list (7z, ISO 9660, cpio, deb, rpm, xar,
+// The formats the engine reads beyond the classic list (7z, ISO 9660, cpio, deb, rpm, xar,
 // tar with bzip2/xz/zstd), i.e. the engine-only archive types.
 class TUnArchive : public TUnBase {
 public:
@@ -148,7 +148,7 @@ protected:
     bool AcceptsType(TArcType type) const override;
 };
 
-// The extractor that reads archives of the type, as the window chooses it: the design's table
+// The extractor that reads archives of the type, as the window chooses it: its table
 // (UnZip for the ZIP types, UnLha for LHA/LZH, ... ; none for the self-extracting CAB and JAR
 // forms, tar-in-gzip, spanned ZIP and the types without a reader here), TUnTar for the
 // compressed tar types and TUnArchive for the other engine-only types. Null when there is none.
@@ -164,7 +164,7 @@ public:
     explicit TZipCheck(std::string name = "ZipCheck1") : TUnBase(std::move(name)) {}
     // Runs the test (Extract() does the same). Returns the number of entries tested.
     int Test() { return Extract(); }
-    // Whether the engine can verify archives of this type (the design's testable set plus the
+    // Whether the engine can verify archives of this type (the testable set of type detection plus the
     // engine-only types).
     static bool CanTest(TArcType type);
     TOnStatus OnStatus;
