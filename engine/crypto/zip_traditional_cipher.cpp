@@ -48,4 +48,11 @@ void TraditionalZipCipher::encrypt(uint8_t* data, size_t size) {
     }
 }
 
+void TraditionalZipCipher::decrypt(uint8_t* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        data[i] ^= keystreamByte();
+        updateKeys(data[i]);
+    }
+}
+
 }  // namespace norvane::engine

@@ -1,6 +1,6 @@
 // The traditional PKWARE stream cipher of ZIP ("ZipCrypto"): weak, but the only encryption some
-// readers (unzip among them) understand, so the ZIP writer offers it beside WinZip AES. Keys are
-// wiped when the cipher is destroyed.
+// readers (unzip among them) understand, so the ZIP writer offers it beside WinZip AES, and the
+// ZIP reader decrypts with it. Keys are wiped when the cipher is destroyed.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,7 @@ public:
     // could be had.
     bool makeHeader(uint32_t crc, uint8_t header[kHeaderSize]);
     void encrypt(uint8_t* data, size_t size);
+    void decrypt(uint8_t* data, size_t size);
 
 private:
     void updateKeys(uint8_t plain);

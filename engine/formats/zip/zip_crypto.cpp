@@ -1,4 +1,4 @@
-// The traditional cipher (ZIP application note, 6.1) and WinZip AES on OpenSSL: PBKDF2-HMAC-SHA1
+// The traditional cipher (engine/crypto) and WinZip AES on OpenSSL: PBKDF2-HMAC-SHA1
 // with 1000 rounds, AES in counter mode with a little-endian counter starting at 1, and HMAC-SHA1
 // over the encrypted data.
 #include "engine/formats/zip/zip_crypto.h"
@@ -10,35 +10,12 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
-#include <zlib.h>
 
 namespace norvane::engine {
-namespace {
-
-uint32_t crcByte(uint32_t crc, uint8_t b) {
-    static const z_crc_t* table = get_crc_table();
-    return table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-}
-
-}  // namespace
-
-void ZipCryptoSource::update(uint8_t plain) {
-    k0_ = crcByte(k0_, plain);
-    k1_ = (k1_ + (k0_ & 0xFF)) * 134775813u + 1;
-    k2_ = crcByte(k2_, static_cast<uint8_t>(k1_ >> 24));
-}
-
-uint8_t ZipCryptoSource::decryptByte() const {
-    const uint16_t t = static_cast<uint16_t>(k2_ | 2);
-    return static_cast<uint8_t>((t * (t ^ 1)) >> 8);
-}
 
 bool ZipCryptoSource::open(const std::string& password, uint8_t check, bool* truncated) {
-    k0_ = 0x12345678u;
-    k1_ = 0x23456789u;
-    k2_ = 0x34567890u;
-    for (unsigned char c : password) update(c);
-    uint8_t header[12];
+    cipher_ = std::make_unique<TraditionalZipCipher>(password);
+    uint8_t header[TraditionalZipCipher::kHeaderSize];
     size_t have = 0;
     *truncated = false;
     while (have < sizeof header) {
@@ -49,21 +26,15 @@ bool ZipCryptoSource::open(const std::string& password, uint8_t check, bool* tru
         }
         have += static_cast<size_t>(got);
     }
-    uint8_t last = 0;
-    for (uint8_t& b : header) {
-        last = b ^ decryptByte();
-        update(last);
-    }
+    cipher_->decrypt(header, sizeof header);
+    const uint8_t last = header[sizeof header - 1];
     OPENSSL_cleanse(header, sizeof header);
     return last == check;
 }
 
 int64_t ZipCryptoSource::read(uint8_t* buf, size_t n) {
     const int64_t got = inner_.read(buf, n);
-    for (int64_t i = 0; i < got; ++i) {
-        buf[i] ^= decryptByte();
-        update(buf[i]);
-    }
+    if (got > 0 && cipher_) cipher_->decrypt(buf, static_cast<size_t>(got));
     return got;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/crypto/zip_traditional_cipher.h"
 #include "engine/support/byte_stream.h"
 
 namespace norvane::engine {
@@ -21,10 +22,8 @@ public:
     int64_t read(uint8_t* buf, size_t n) override;
 
 private:
-    void update(uint8_t plain);
-    uint8_t decryptByte() const;
     ByteSource& inner_;
-    uint32_t k0_ = 0, k1_ = 0, k2_ = 0;
+    std::unique_ptr<TraditionalZipCipher> cipher_;
 };
 
 // WinZip AES: salt, 2-byte password verifier, AES-CTR data, 10-byte HMAC-SHA1 code. The file
