@@ -69,7 +69,7 @@ int32_t NORVANE_STDCALL storeCopier(COMPRESS_PARA_STRUCT* para, ChunkCallback ca
 bool bitmapHas24Bits(const std::string& path) {
     FileHandle in = openForReading(path);
     uint8_t bits[2];
-    return in.valid() && readAt(in.get(), 28, bits, 2) && get16(bits) == 24;
+    return in.valid() && readAt(in.get(), 28, bits, 2) && loadLe16(bits) == 24;
 }
 
 bool tiffProbeSaysImage(const std::string& path) {

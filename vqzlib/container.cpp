@@ -16,7 +16,7 @@ uint16_t blockCheck(const uint8_t* fixed, size_t size, std::string_view name) {
 }
 
 void sealBlock(uint8_t* fixed, size_t size, std::string_view name) {
-    put16(fixed, blockCheck(fixed, size, name));
+    storeLe16(fixed, blockCheck(fixed, size, name));
 }
 
 std::array<uint8_t, kMainHeaderSize> makeMainHeader() {
@@ -25,7 +25,7 @@ std::array<uint8_t, kMainHeaderSize> makeMainHeader() {
     h[7] = 3;  // mark7
     h[8] = 3;  // mark8
     h[9] = kTypeMain;
-    put16(h.data() + 12, kMainHeaderSize);
+    storeLe16(h.data() + 12, kMainHeaderSize);
     sealBlock(h.data(), h.size());
     return h;
 }
@@ -35,7 +35,7 @@ std::array<uint8_t, kMainHeaderSize> withCommentFlag(const uint8_t* main, bool h
     for (size_t i = 0; i < h.size(); ++i) h[i] = main[i];
     uint16_t flags = mainFlags(main);
     flags = hasComment ? static_cast<uint16_t>(flags | kFlagComment) : static_cast<uint16_t>(flags & ~kFlagComment);
-    put16(h.data() + 10, flags);
+    storeLe16(h.data() + 10, flags);
     sealBlock(h.data(), h.size());
     return h;
 }
@@ -43,10 +43,10 @@ std::array<uint8_t, kMainHeaderSize> withCommentFlag(const uint8_t* main, bool h
 std::array<uint8_t, kCommentBlockSize> makeCommentBlock(uint16_t textLength) {
     std::array<uint8_t, kCommentBlockSize> b{};
     b[2] = kTypeComment;
-    put16(b.data() + 5, static_cast<uint16_t>(kCommentBlockSize + textLength));
+    storeLe16(b.data() + 5, static_cast<uint16_t>(kCommentBlockSize + textLength));
     b[7] = 3;  // mark7
-    put16(b.data() + 8, textLength);
-    put16(b.data() + 10, textLength);
+    storeLe16(b.data() + 8, textLength);
+    storeLe16(b.data() + 10, textLength);
     sealBlock(b.data(), b.size());
     return b;
 }
@@ -54,19 +54,19 @@ std::array<uint8_t, kCommentBlockSize> makeCommentBlock(uint16_t textLength) {
 std::array<uint8_t, kFileHeaderSize> makeFileHeader(const FileHeaderFields& f, std::string_view name) {
     std::array<uint8_t, kFileHeaderSize> h{};
     h[2] = kTypeFile;
-    put16(h.data() + 3, static_cast<uint16_t>(kFileHeaderSize + name.size()));
+    storeLe16(h.data() + 3, static_cast<uint16_t>(kFileHeaderSize + name.size()));
     h[5] = f.mark5;
     h[6] = 3;  // mark6
     h[7] = f.mark7;
-    put16(h.data() + 8, f.flags);
+    storeLe16(h.data() + 8, f.flags);
     h[10] = f.method;
     h[11] = f.level;
-    put32(h.data() + 12, f.dateTime);
-    put32(h.data() + 16, f.crc);
-    put32(h.data() + 20, f.packedSize);
-    put32(h.data() + 24, f.originalSize);
-    put16(h.data() + 28, static_cast<uint16_t>(name.size()));
-    put32(h.data() + 30, f.attributes);
+    storeLe32(h.data() + 12, f.dateTime);
+    storeLe32(h.data() + 16, f.crc);
+    storeLe32(h.data() + 20, f.packedSize);
+    storeLe32(h.data() + 24, f.originalSize);
+    storeLe16(h.data() + 28, static_cast<uint16_t>(name.size()));
+    storeLe32(h.data() + 30, f.attributes);
     sealBlock(h.data(), h.size(), name);
     return h;
 }
@@ -75,40 +75,40 @@ FileHeaderFields parseFileHeader(const uint8_t* h) {
     FileHeaderFields f;
     f.mark5 = h[5];
     f.mark7 = h[7];
-    f.flags = get16(h + 8);
+    f.flags = loadLe16(h + 8);
     f.method = h[10];
     f.level = h[11];
-    f.dateTime = get32(h + 12);
-    f.crc = get32(h + 16);
-    f.packedSize = get32(h + 20);
-    f.originalSize = get32(h + 24);
-    f.nameLength = get16(h + 28);
-    f.attributes = get32(h + 30);
+    f.dateTime = loadLe32(h + 12);
+    f.crc = loadLe32(h + 16);
+    f.packedSize = loadLe32(h + 20);
+    f.originalSize = loadLe32(h + 24);
+    f.nameLength = loadLe16(h + 28);
+    f.attributes = loadLe32(h + 30);
     return f;
 }
 
 std::array<uint8_t, kFolderHeaderSize> makeFolderHeader(uint32_t attributes, std::string_view name) {
     std::array<uint8_t, kFolderHeaderSize> h{};
     h[2] = kTypeFolder;
-    put16(h.data() + 3, static_cast<uint16_t>(kFolderHeaderSize + name.size()));
-    put16(h.data() + 7, static_cast<uint16_t>(name.size()));
-    put32(h.data() + 9, attributes);
+    storeLe16(h.data() + 3, static_cast<uint16_t>(kFolderHeaderSize + name.size()));
+    storeLe16(h.data() + 7, static_cast<uint16_t>(name.size()));
+    storeLe32(h.data() + 9, attributes);
     sealBlock(h.data(), h.size(), name);
     return h;
 }
 
 FolderHeaderFields parseFolderHeader(const uint8_t* h) {
     FolderHeaderFields f;
-    f.flags = get16(h + 5);
-    f.nameLength = get16(h + 7);
-    f.attributes = get32(h + 9);
+    f.flags = loadLe16(h + 5);
+    f.nameLength = loadLe16(h + 7);
+    f.attributes = loadLe32(h + 9);
     return f;
 }
 
 std::array<uint8_t, kEndBlockSize> makeEndBlock() {
     std::array<uint8_t, kEndBlockSize> b{};
     b[2] = kTypeEnd;
-    put16(b.data() + 5, kEndBlockSize);
+    storeLe16(b.data() + 5, kEndBlockSize);
     sealBlock(b.data(), b.size());
     return b;
 }

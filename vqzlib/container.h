@@ -2,6 +2,7 @@
 // 16-bit header check. Every other module builds and reads blocks only through here.
 #pragma once
 
+#include "common/byte_order.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,18 +34,6 @@ inline constexpr int64_t kMaxArchiveBytes = 0x7FFFFFFF;
 inline constexpr size_t kMaxNameBytes = 271;
 inline constexpr size_t kMaxCommentBytes = 65523;
 
-inline uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // The check of a block: CRC-16 over its fixed part with the check field (bytes 0-1) taken as 0,
 // continued over the name for file and folder headers.
@@ -52,12 +41,12 @@ uint16_t blockCheck(const uint8_t* fixed, size_t size, std::string_view name = {
 // Computes the check and stores it in bytes 0-1.
 void sealBlock(uint8_t* fixed, size_t size, std::string_view name = {});
 inline bool blockCheckMatches(const uint8_t* fixed, size_t size, std::string_view name = {}) {
-    return get16(fixed) == blockCheck(fixed, size, name);
+    return loadLe16(fixed) == blockCheck(fixed, size, name);
 }
 
 // Main header fields that readers look at.
 inline bool hasMagic(const uint8_t* main) { return std::string_view(reinterpret_cast<const char*>(main) + 2, 5) == kMagic; }
-inline uint16_t mainFlags(const uint8_t* main) { return get16(main + 10); }
+inline uint16_t mainFlags(const uint8_t* main) { return loadLe16(main + 10); }
 inline uint8_t mainMark7(const uint8_t* main) { return main[7]; }
 
 // A new main header (no comment), sealed.
@@ -68,7 +57,7 @@ std::array<uint8_t, kMainHeaderSize> withCommentFlag(const uint8_t* main, bool h
 
 // Comment block, followed in the file by textLength bytes of text the check does not cover.
 std::array<uint8_t, kCommentBlockSize> makeCommentBlock(uint16_t textLength);
-inline uint16_t commentTextLength(const uint8_t* block) { return get16(block + 8); }
+inline uint16_t commentTextLength(const uint8_t* block) { return loadLe16(block + 8); }
 
 struct FileHeaderFields {
     uint8_t method = 0;

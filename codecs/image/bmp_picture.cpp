@@ -2,6 +2,7 @@
 //   block head (bytes before the rows) | block tail (bytes after them)
 //   | block slack (the unused bits and padding at each row's end, empty when all zero) | raster
 #include "codecs/image/bmp_picture.h"
+#include "common/byte_order.h"
 
 #include "codecs/image/image_limits.h"
 #include "codecs/image/raster.h"
@@ -12,10 +13,6 @@
 namespace norvane::image {
 namespace {
 
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 
 struct BmpLayout {
     uint32_t pixelOffset = 0;
@@ -32,15 +29,15 @@ struct BmpLayout {
 // Reads the layout from the bytes before the pixel rows (head, which must reach pixelOffset).
 bool parseHead(const uint8_t* h, size_t size, BmpLayout* out) {
     if (size < 14 + 40 || h[0] != 'B' || h[1] != 'M') return false;
-    const uint32_t infoSize = le32(h + 14);
+    const uint32_t infoSize = loadLe32(h + 14);
     if (infoSize < 40 || infoSize > 124 || 14 + uint64_t(infoSize) > size) return false;
     BmpLayout l;
-    l.pixelOffset = le32(h + 10);
-    const int32_t width = int32_t(le32(h + 18));
-    const int32_t height = int32_t(le32(h + 22));
-    l.bitsPerPixel = le16(h + 28);
-    const uint32_t compression = le32(h + 30);
-    if (le16(h + 26) != 1 || width <= 0 || height == 0 || height == INT32_MIN) return false;
+    l.pixelOffset = loadLe32(h + 10);
+    const int32_t width = int32_t(loadLe32(h + 18));
+    const int32_t height = int32_t(loadLe32(h + 22));
+    l.bitsPerPixel = loadLe16(h + 28);
+    const uint32_t compression = loadLe32(h + 30);
+    if (loadLe16(h + 26) != 1 || width <= 0 || height == 0 || height == INT32_MIN) return false;
     l.width = uint32_t(width);
     l.bottomUp = height > 0;
     l.height = uint32_t(height > 0 ? height : -height);
@@ -53,8 +50,8 @@ bool parseHead(const uint8_t* h, size_t size, BmpLayout* out) {
         if (compression == 3) {  // bit fields: only the usual byte order B, G, R, spare
             const uint64_t masksAt = infoSize >= 52 ? 14 + 40 : 14 + uint64_t(infoSize);
             if (masksAt + 12 > size) return false;
-            if (le32(h + masksAt) != 0x00FF0000 || le32(h + masksAt + 4) != 0x0000FF00 ||
-                le32(h + masksAt + 8) != 0x000000FF)
+            if (loadLe32(h + masksAt) != 0x00FF0000 || loadLe32(h + masksAt + 4) != 0x0000FF00 ||
+                loadLe32(h + masksAt + 8) != 0x000000FF)
                 return false;
         } else if (compression != 0) {
             return false;

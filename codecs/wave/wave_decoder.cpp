@@ -2,6 +2,7 @@
 // wave header stored in front of it, so a damaged or hostile stream can neither produce more
 // sound data than the header announces nor change the sample layout on the way.
 #include "codecs/wave/wave_decoder.h"
+#include "common/byte_order.h"
 
 #include "codecs/wave/pcm_samples.h"
 #include "codecs/wave/wave_format.h"
@@ -73,9 +74,6 @@ void noteError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*
     static_cast<DecodeState*>(client)->failed = true;
 }
 
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -89,9 +87,9 @@ bool decompressWave(const DECOMPRESS_PARA_STRUCT* para, ChunkCallback callback) 
         return false;
     const uint8_t* header = prefix + 4;
     DecodeState state{&input, nullptr, {}, 0, false, {}};
-    if (!parseCanonicalHeader(header, uint64_t(le32(header + 40)) + kHeaderSize, &state.layout))
+    if (!parseCanonicalHeader(header, uint64_t(loadLe32(header + 40)) + kHeaderSize, &state.layout))
         return false;
-    const uint32_t tailLength = le32(prefix + 4 + kHeaderSize);
+    const uint32_t tailLength = loadLe32(prefix + 4 + kHeaderSize);
     if (tailLength != state.layout.tailBytes()) return false;
     uint8_t tail[32];  // shorter than one frame: at most 8 channels of 3 bytes
     if (input.read(tail, tailLength) != tailLength) return false;

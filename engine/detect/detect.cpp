@@ -244,8 +244,8 @@ private:
 
     // The archive of many stubs follows the DOS image, whose length the MZ header records.
     bool dosImageEnd() {
-        const int64_t lastPageBytes = le16(&buffer_[2]);
-        const int64_t pages = le16(&buffer_[4]);
+        const int64_t lastPageBytes = loadLe16(&buffer_[2]);
+        const int64_t pages = loadLe16(&buffer_[4]);
         int64_t end = pages * 512 + lastPageBytes - 512;
         if (end <= 0 || end + 4 >= file_.size()) return false;
         std::vector<uint8_t> b = file_.readAt(end, 4);

@@ -3,6 +3,7 @@
 // the type found so far: readAt raises DetectReadError, which DetectArchiveType catches.
 #pragma once
 
+#include "common/byte_order.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,14 +35,5 @@ private:
     int64_t size_ = 0;
 };
 
-// Little-endian fields of a byte buffer; the caller checks the bounds.
-inline uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t le64(const uint8_t* p) {
-    return static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
-}
 
 }  // namespace norvane::detect

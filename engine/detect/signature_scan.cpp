@@ -53,7 +53,7 @@ Verdict testPosition(const std::vector<uint8_t>& buf, size_t i, size_t blockLen,
     if (c == 0x60 && i + 4 <= blockLen && buf[i + 1] == 0xEA) {
         // 60 EA, the basic header's length, the header, its CRC-32 and the extended-header
         // length: the next header's 60 EA must follow, and all of it inside this block.
-        size_t length = le16(buf.data() + i + 2);
+        size_t length = loadLe16(buf.data() + i + 2);
         size_t next = i + length + 10;
         if (next + 2 <= blockLen && buf[next] == 0x60 && buf[next + 1] == 0xEA)
             return found(pos == 0 ? atArj : atArjExe, pos);

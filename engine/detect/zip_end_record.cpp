@@ -34,7 +34,7 @@ bool readZip64Place(FileReader& file, int64_t recordOffset, DirectoryPlace& plac
     int64_t locatorAt = recordOffset - static_cast<int64_t>(kLocatorSize);
     std::vector<uint8_t> loc = file.readAt(locatorAt, kLocatorSize);
     if (loc.size() < kLocatorSize || !isZipSignature(loc.data(), 6, 7)) return false;
-    uint64_t recorded = le64(loc.data() + 8);
+    uint64_t recorded = loadLe64(loc.data() + 8);
     const int64_t candidates[] = {
         recorded <= static_cast<uint64_t>(locatorAt) ? static_cast<int64_t>(recorded) : -1,
         locatorAt - static_cast<int64_t>(kZip64RecordSize)};
@@ -42,10 +42,10 @@ bool readZip64Place(FileReader& file, int64_t recordOffset, DirectoryPlace& plac
         if (at < 0) continue;
         std::vector<uint8_t> rec = file.readAt(at, kZip64RecordSize);
         if (rec.size() < kZip64RecordSize || !isZipSignature(rec.data(), 6, 6)) continue;
-        place.spanned = le32(rec.data() + 16) != 0 || le32(rec.data() + 20) != 0;
-        place.empty = le64(rec.data() + 32) == 0;
-        place.size = le64(rec.data() + 40);
-        place.offset = le64(rec.data() + 48);
+        place.spanned = loadLe32(rec.data() + 16) != 0 || loadLe32(rec.data() + 20) != 0;
+        place.empty = loadLe64(rec.data() + 32) == 0;
+        place.size = loadLe64(rec.data() + 40);
+        place.offset = loadLe64(rec.data() + 48);
         place.endsAt = at;
         return true;
     }
@@ -87,14 +87,14 @@ ZipEndRecord SearchZipEndRecord(FileReader& file) {
     result.recordOffset = tailStart + static_cast<int64_t>(at);
 
     DirectoryPlace place;
-    place.spanned = le16(rec + 4) != 0 || le16(rec + 6) != 0;
-    place.empty = le16(rec + 10) == 0;
-    place.size = le32(rec + 12);
-    place.offset = le32(rec + 16);
+    place.spanned = loadLe16(rec + 4) != 0 || loadLe16(rec + 6) != 0;
+    place.empty = loadLe16(rec + 10) == 0;
+    place.size = loadLe32(rec + 12);
+    place.offset = loadLe32(rec + 16);
     place.endsAt = result.recordOffset;
-    bool needsZip64 = le16(rec + 4) == 0xFFFF || le16(rec + 6) == 0xFFFF ||
-                      le16(rec + 10) == 0xFFFF || le32(rec + 12) == 0xFFFFFFFFu ||
-                      le32(rec + 16) == 0xFFFFFFFFu;
+    bool needsZip64 = loadLe16(rec + 4) == 0xFFFF || loadLe16(rec + 6) == 0xFFFF ||
+                      loadLe16(rec + 10) == 0xFFFF || loadLe32(rec + 12) == 0xFFFFFFFFu ||
+                      loadLe32(rec + 16) == 0xFFFFFFFFu;
     if (needsZip64) readZip64Place(file, result.recordOffset, place);
     result.spanned = place.spanned;
 

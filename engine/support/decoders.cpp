@@ -137,7 +137,7 @@ DecodeStatus decodeZipLzma(ByteSource& in, DataSink& out, uint64_t unpackedSize)
         if (got == 0) return DecodeStatus::Truncated;
         have += static_cast<size_t>(got);
     }
-    if (le16(head + 2) != 5) return DecodeStatus::Corrupt;
+    if (loadLe16(head + 2) != 5) return DecodeStatus::Corrupt;
     lzma_filter props{LZMA_FILTER_LZMA1, nullptr};
     if (lzma_properties_decode(&props, nullptr, head + 4, 5) != LZMA_OK) return DecodeStatus::Corrupt;
     lzma_options_lzma opts = *static_cast<lzma_options_lzma*>(props.options);

@@ -3,6 +3,7 @@
 // A volume set (split ZIP, RAR volumes) opens as one file: its parts one after the other.
 #pragma once
 
+#include "common/byte_order.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,12 +45,5 @@ private:
     int64_t size_ = 0;
 };
 
-// Little-endian field access into a byte buffer.
-inline uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t le64(const uint8_t* p) { return le32(p) | (static_cast<uint64_t>(le32(p + 4)) << 32); }
 
 }  // namespace norvane::engine

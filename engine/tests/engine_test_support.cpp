@@ -1,5 +1,6 @@
 // Test helpers; see the header.
 #include "engine_test_support.h"
+#include "common/byte_order.h"
 
 #include "common/temp_file.h"
 
@@ -126,19 +127,6 @@ std::map<std::string, std::string> HashTree(const std::string& root) {
     return out;
 }
 
-namespace {
-
-void put16(std::string& s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-
-}  // namespace
-
 std::string MakeStoredZip(const std::vector<ZipItem>& items, const std::string& comment) {
     std::string body, central;
     for (const ZipItem& it : items) {
@@ -147,43 +135,43 @@ std::string MakeStoredZip(const std::vector<ZipItem>& items, const std::string& 
         const uint32_t offset = static_cast<uint32_t>(body.size());
         const uint16_t madeBy = it.unixMode ? (3 << 8) | 20 : 20;
         body += "PK\x03\x04";
-        put16(body, 10);
-        put16(body, 0);
-        put16(body, 0);
-        put32(body, 0x00210000);  // 1980-01-01
-        put32(body, crc);
-        put32(body, static_cast<uint32_t>(it.data.size()));
-        put32(body, static_cast<uint32_t>(it.data.size()));
-        put16(body, static_cast<uint32_t>(it.name.size()));
-        put16(body, 0);
+        appendLe16(body, 10);
+        appendLe16(body, 0);
+        appendLe16(body, 0);
+        appendLe32(body, 0x00210000);  // 1980-01-01
+        appendLe32(body, crc);
+        appendLe32(body, static_cast<uint32_t>(it.data.size()));
+        appendLe32(body, static_cast<uint32_t>(it.data.size()));
+        appendLe16(body, static_cast<uint32_t>(it.name.size()));
+        appendLe16(body, 0);
         body += it.name + it.data;
         central += "PK\x01\x02";
-        put16(central, madeBy);
-        put16(central, 10);
-        put16(central, 0);
-        put16(central, 0);
-        put32(central, 0x00210000);
-        put32(central, crc);
-        put32(central, static_cast<uint32_t>(it.data.size()));
-        put32(central, static_cast<uint32_t>(it.data.size()));
-        put16(central, static_cast<uint32_t>(it.name.size()));
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put32(central, it.unixMode << 16);
-        put32(central, offset);
+        appendLe16(central, madeBy);
+        appendLe16(central, 10);
+        appendLe16(central, 0);
+        appendLe16(central, 0);
+        appendLe32(central, 0x00210000);
+        appendLe32(central, crc);
+        appendLe32(central, static_cast<uint32_t>(it.data.size()));
+        appendLe32(central, static_cast<uint32_t>(it.data.size()));
+        appendLe16(central, static_cast<uint32_t>(it.name.size()));
+        appendLe16(central, 0);
+        appendLe16(central, 0);
+        appendLe16(central, 0);
+        appendLe16(central, 0);
+        appendLe32(central, it.unixMode << 16);
+        appendLe32(central, offset);
         central += it.name;
     }
     std::string out = body + central;
     out += "PK\x05\x06";
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, static_cast<uint32_t>(items.size()));
-    put16(out, static_cast<uint32_t>(items.size()));
-    put32(out, static_cast<uint32_t>(central.size()));
-    put32(out, static_cast<uint32_t>(body.size()));
-    put16(out, static_cast<uint32_t>(comment.size()));
+    appendLe16(out, 0);
+    appendLe16(out, 0);
+    appendLe16(out, static_cast<uint32_t>(items.size()));
+    appendLe16(out, static_cast<uint32_t>(items.size()));
+    appendLe32(out, static_cast<uint32_t>(central.size()));
+    appendLe32(out, static_cast<uint32_t>(body.size()));
+    appendLe16(out, static_cast<uint32_t>(comment.size()));
     out += comment;
     return out;
 }

@@ -4,6 +4,8 @@
 // else is refused, and damaged stored streams fail cleanly.
 #include "common/testing/codec_harness.h"
 
+#include "common/byte_order.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,10 +21,6 @@ using norvane::testing::readFile;
 
 namespace {
 
-uint32_t le32(const Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
 uint32_t be32(const Bytes& b, size_t at) {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
@@ -211,7 +209,7 @@ TEST_F(ImageCodec, BitmapsKeepTheirHeaderAndPixels) {
         Bytes stored;
         const Bytes restored = readFile(roundTrip(file, std::string("re-") + c.name, 3, &stored));
         ASSERT_EQ(restored.size(), original.size());
-        const uint32_t pixelOffset = le32(original, 10);
+        const uint32_t pixelOffset = norvane::loadLe32(original.data() + 10);
         EXPECT_TRUE(std::equal(original.begin(), original.begin() + pixelOffset, restored.begin()));
         const Pixels a = pixelsOf(file), b = pixelsOf(path(std::string("re-") + c.name));
         ASSERT_GT(b.width, 0) << "ImageMagick cannot read the restored bitmap";

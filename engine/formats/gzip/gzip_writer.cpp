@@ -9,7 +9,7 @@
 #include "common/crc.h"
 #include "engine/formats/zip/zip_writer.h"
 #include "engine/writing/archive_replacement.h"
-#include "engine/writing/byte_order.h"
+#include "common/byte_order.h"
 #include "engine/writing/deflate_stream.h"
 #include "engine/writing/output_file.h"
 

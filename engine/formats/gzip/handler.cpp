@@ -64,7 +64,7 @@ public:
         if (flags & 0x04) {  // FEXTRA
             uint8_t x[2];
             if (!file_.readExact(pos, x, 2)) return truncated(err);
-            pos += 2 + le16(x);
+            pos += 2 + loadLe16(x);
         }
         std::string storedName;
         if (flags & 0x08 && !readZeroTerminated(&pos, &storedName)) return truncated(err);
@@ -77,14 +77,14 @@ public:
         if (!file_.readExact(trailerAt, t, 8)) return truncated(err);
         TArcEntry& e = entry_;
         e.FileName = storedName.empty() ? decompressedName(src.path) : archiveNameToUtf8(storedName);
-        e.CRC = le32(t);
-        e.UnpackedSize = le32(t + 4);
+        e.CRC = loadLe32(t);
+        e.UnpackedSize = loadLe32(t + 4);
         e.PackedSize = static_cast<uint64_t>(trailerAt - pos);
         e.MethodCode = 8;
         e.MethodName = "Deflated";
         const uint8_t os = h[9];
         e.HostOS = os == 3 ? kHostUnix : os == 11 ? kHostNtfs : os == 0 ? kHostDos : kHostUnknown;
-        const time_t mtime = static_cast<time_t>(le32(h + 4));
+        const time_t mtime = static_cast<time_t>(loadLe32(h + 4));
         e.ModTime = mtime;
         e.DateTime = DateTimeFromUnix(mtime);
         e.ExternalAttr = 0x20;

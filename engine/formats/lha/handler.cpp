@@ -29,7 +29,7 @@ uint64_t level1ExtendedSize(const FileSource& file, int64_t at) {
     for (int guard = 0; guard < 256; ++guard) {
         uint8_t n[2];
         if (!file.readExact(at, n, 2)) break;
-        const uint16_t size = le16(n);
+        const uint16_t size = loadLe16(n);
         if (size == 0) break;
         total += size;
         at += size;
@@ -49,15 +49,15 @@ std::string extendedFileName(const FileSource& file, int64_t pos, int level) {
     int64_t at = pos + (level == 2 ? 24 : 28);
     uint8_t n[4];
     if (!file.readExact(at, n, width)) return {};
-    uint32_t size = width == 2 ? le16(n) : le32(n);
+    uint32_t size = width == 2 ? loadLe16(n) : loadLe32(n);
     at += width;
     for (int guard = 0; size > static_cast<uint32_t>(width) && size < 65536 && guard < 64; ++guard) {
         std::string ext(size, '\0');
         if (!file.readExact(at, ext.data(), size)) return {};
         if (static_cast<uint8_t>(ext[0]) == 0x01) return ext.substr(1, size - 1 - width);
         at += size;
-        size = width == 2 ? le16(reinterpret_cast<const uint8_t*>(ext.data()) + size - 2)
-                          : le32(reinterpret_cast<const uint8_t*>(ext.data()) + size - 4);
+        size = width == 2 ? loadLe16(reinterpret_cast<const uint8_t*>(ext.data()) + size - 2)
+                          : loadLe32(reinterpret_cast<const uint8_t*>(ext.data()) + size - 4);
     }
     return {};
 }
@@ -76,17 +76,17 @@ void enrich(const FileSource& file, int64_t /*archiveStart*/, int64_t pos, TArcE
     }
     std::string name = e->FileName;
     if (!name.empty() && name.back() == '/') name.pop_back();
-    if (!e->IsDirectory && (le32(h + 11) != e->UnpackedSize ||
+    if (!e->IsDirectory && (loadLe32(h + 11) != e->UnpackedSize ||
                             archiveNameToUtf8(lastComponent(stored)) != lastComponent(name)))
         return;
     e->MethodName.assign(reinterpret_cast<const char*>(h + 2), 5);
     e->MethodCode = static_cast<uint16_t>(h[5]);
-    e->PackedSize = le32(h + 7);
+    e->PackedSize = loadLe32(h + 7);
     if (level == 0 || level == 1) {
         const uint8_t nameLen = h[21];
         uint8_t tail[3];
         if (!file.readExact(pos + 22 + nameLen, tail, sizeof tail)) return;
-        e->CRC = le16(tail);
+        e->CRC = loadLe16(tail);
         if (level == 1) {
             e->HostOS = hostFromLhaId(tail[2]);
             const int64_t headerEnd = pos + 2 + h[0];
@@ -100,7 +100,7 @@ void enrich(const FileSource& file, int64_t /*archiveStart*/, int64_t pos, TArcE
         if (!(attr & 0x10)) attr |= 0x20;
         e->ExternalAttr = attr;
     } else if (level == 2 || level == 3) {
-        e->CRC = le16(h + 21);
+        e->CRC = loadLe16(h + 21);
         e->HostOS = hostFromLhaId(h[23]);
     }
 }
@@ -110,7 +110,7 @@ void enrich(const FileSource& file, int64_t /*archiveStart*/, int64_t pos, TArcE
 bool plausible(const FileSource& file, int64_t pos) {
     uint8_t h[28];
     if (!file.readExact(pos, h, sizeof h) || h[2] != '-' || h[20] != 3) return true;
-    return le32(h + 24) <= static_cast<uint64_t>(file.size() - pos);
+    return loadLe32(h + 24) <= static_cast<uint64_t>(file.size() - pos);
 }
 
 void enable(struct archive* a, TArcType) { archive_read_support_format_lha(a); }

@@ -47,37 +47,37 @@ void enrich4(const FileSource& file, int64_t pos, TArcEntry* e) {
         uint8_t h[32];
         if (!file.readExact(pos, h, 7)) return;
         const uint8_t type = h[2];
-        const uint16_t flags = le16(h + 3);
-        const uint16_t size = le16(h + 5);
+        const uint16_t flags = loadLe16(h + 3);
+        const uint16_t size = loadLe16(h + 5);
         if (size < 7) return;
         if (type != 0x74) {
             uint64_t add = 0;
             if (flags & 0x8000) {
                 if (!file.readExact(pos + 7, h + 7, 4)) return;
-                add = le32(h + 7);
+                add = loadLe32(h + 7);
             }
             pos += size + static_cast<int64_t>(add);
             continue;
         }
         if (size < 32 || !file.readExact(pos, h, 32)) return;
-        uint64_t packed = le32(h + 7), unpacked = le32(h + 11);
+        uint64_t packed = loadLe32(h + 7), unpacked = loadLe32(h + 11);
         int64_t nameAt = pos + 32;
         if (flags & 0x100) {
             uint8_t high[8];
             if (!file.readExact(pos + 32, high, 8)) return;
-            packed |= static_cast<uint64_t>(le32(high)) << 32;
-            unpacked |= static_cast<uint64_t>(le32(high + 4)) << 32;
+            packed |= static_cast<uint64_t>(loadLe32(high)) << 32;
+            unpacked |= static_cast<uint64_t>(loadLe32(high + 4)) << 32;
             nameAt += 8;
         }
         // With the Unicode flag the stored name is an encoded form; the size alone must agree.
         std::string stored;
         if (!(flags & 0x200)) {
-            stored.resize(le16(h + 26));
+            stored.resize(loadLe16(h + 26));
             if (!file.readExact(nameAt, stored.data(), stored.size())) return;
         }
         if (!sameEntry(stored, e->IsDirectory ? 0 : unpacked, *e)) return;
         e->PackedSize = packed;
-        e->CRC = le32(h + 16);
+        e->CRC = loadLe32(h + 16);
         // A file split over volumes carries the CRC of its part here, not of the whole.
         e->CrcIsDataCrc32 = !(flags & 0x03);
         e->MethodCode = h[25];
@@ -85,7 +85,7 @@ void enrich4(const FileSource& file, int64_t pos, TArcEntry* e) {
         e->VersionNeeded = h[24];
         e->Encrypted = e->Encrypted || (flags & 0x04);
         const uint8_t host = h[15];
-        applyHost(host == 3 ? kHostUnix : kHostDos, le32(h + 28), host == 3, e);
+        applyHost(host == 3 ? kHostUnix : kHostDos, loadLe32(h + 28), host == 3, e);
         return;
     }
 }
@@ -132,7 +132,7 @@ void enrich5(const FileSource& file, int64_t pos, TArcEntry* e) {
         const bool hasCrc = fileFlags & 4;
         if (hasCrc) {
             if (p + 4 > h.size()) return;
-            crc = le32(h.data() + p);
+            crc = loadLe32(h.data() + p);
             p += 4;
         }
         uint64_t nameLen = 0;

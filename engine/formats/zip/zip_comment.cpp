@@ -7,7 +7,7 @@
 
 #include "engine/formats/zip/zip_update_directory.h"
 #include "engine/writing/archive_replacement.h"
-#include "engine/writing/byte_order.h"
+#include "common/byte_order.h"
 #include "engine/writing/output_file.h"
 
 namespace norvane::engine::zip {

@@ -39,14 +39,14 @@ bool findEndRecord(const FileSource& file, int64_t startOffset, EndRecord* end, 
     for (int64_t i = span - static_cast<int64_t>(kEndSize); i >= 0; --i) {
         const uint8_t* p = tail.data() + i;
         if (!isSig(p, 5, 6)) continue;
-        const uint16_t commentLen = le16(p + 20);
+        const uint16_t commentLen = loadLe16(p + 20);
         if (i + static_cast<int64_t>(kEndSize) + commentLen > span) continue;
         end->position = base + i;
-        end->disk = le16(p + 4);
-        end->cdDisk = le16(p + 6);
-        end->count = le16(p + 10);
-        end->cdSize = le32(p + 12);
-        end->cdOffset = le32(p + 16);
+        end->disk = loadLe16(p + 4);
+        end->cdDisk = loadLe16(p + 6);
+        end->count = loadLe16(p + 10);
+        end->cdSize = loadLe32(p + 12);
+        end->cdOffset = loadLe32(p + 16);
         dir->comment.assign(reinterpret_cast<const char*>(p + kEndSize), commentLen);
         dir->commentOffset = end->position + static_cast<int64_t>(kEndSize);
         dir->diskNumber = end->disk;
@@ -56,17 +56,17 @@ bool findEndRecord(const FileSource& file, int64_t startOffset, EndRecord* end, 
     // zip64: a locator right in front of the end record points at the zip64 end record.
     uint8_t loc[20];
     if (end->position >= 20 && file.readExact(end->position - 20, loc, sizeof loc) && isSig(loc, 6, 7)) {
-        const int64_t pos64 = static_cast<int64_t>(le64(loc + 8));
+        const int64_t pos64 = static_cast<int64_t>(loadLe64(loc + 8));
         uint8_t rec[56];
         // The recorded offset ignores any stub in front; the record sits just before the locator.
         for (int64_t candidate : {pos64, end->position - 20 - 56}) {
             if (candidate >= 0 && file.readExact(candidate, rec, sizeof rec) && isSig(rec, 6, 6)) {
                 end->zip64Position = candidate;
-                end->disk = static_cast<uint16_t>(le32(rec + 16));
-                end->cdDisk = le32(rec + 20);
-                end->count = le64(rec + 32);
-                end->cdSize = le64(rec + 40);
-                end->cdOffset = le64(rec + 48);
+                end->disk = static_cast<uint16_t>(loadLe32(rec + 16));
+                end->cdDisk = loadLe32(rec + 20);
+                end->count = loadLe64(rec + 32);
+                end->cdSize = loadLe64(rec + 40);
+                end->cdOffset = loadLe64(rec + 48);
                 dir->diskNumber = end->disk;
                 break;
             }
@@ -78,7 +78,7 @@ bool findEndRecord(const FileSource& file, int64_t startOffset, EndRecord* end, 
 std::string unicodePath(const uint8_t* p, size_t len, const std::string& rawName) {
     // version 1, CRC-32 of the raw name, then the UTF-8 name
     if (len < 5 || p[0] != 1) return {};
-    const uint32_t crc = le32(p + 1);
+    const uint32_t crc = loadLe32(p + 1);
     const uint32_t actual = static_cast<uint32_t>(
         ::crc32(0, reinterpret_cast<const Bytef*>(rawName.data()), static_cast<uInt>(rawName.size())));
     if (crc != actual) return {};
@@ -90,15 +90,15 @@ std::string unicodePath(const uint8_t* p, size_t len, const std::string& rawName
 void ParseExtraFields(const uint8_t* extra, size_t len, bool central, ZipEntryInfo* e) {
     size_t pos = 0;
     while (pos + 4 <= len) {
-        const uint16_t id = le16(extra + pos);
-        const uint16_t size = le16(extra + pos + 2);
+        const uint16_t id = loadLe16(extra + pos);
+        const uint16_t size = loadLe16(extra + pos + 2);
         const uint8_t* d = extra + pos + 4;
         if (pos + 4 + size > len) break;
         if (id == 0x0001) {
             size_t at = 0;
             auto take = [&](uint64_t* field) {
                 if (at + 8 <= size) {
-                    *field = le64(d + at);
+                    *field = loadLe64(d + at);
                     at += 8;
                 }
             };
@@ -109,15 +109,15 @@ void ParseExtraFields(const uint8_t* extra, size_t len, bool central, ZipEntryIn
                 take(&off);
                 e->localOffset = static_cast<int64_t>(off);
             }
-            if (central && e->diskStart == 0xFFFF && at + 4 <= size) e->diskStart = le32(d + at);
+            if (central && e->diskStart == 0xFFFF && at + 4 <= size) e->diskStart = loadLe32(d + at);
         } else if (id == 0x7075) {
             e->unicodeName = unicodePath(d, size, e->rawName);
         } else if (id == 0x5455 && size >= 5 && (d[0] & 1)) {
-            e->unixMtime = static_cast<int32_t>(le32(d + 1));
+            e->unixMtime = static_cast<int32_t>(loadLe32(d + 1));
         } else if (id == 0x9901 && size >= 7) {
-            e->aesVersion = le16(d);
+            e->aesVersion = loadLe16(d);
             e->aesStrength = d[4];
-            e->aesMethod = le16(d + 5);
+            e->aesMethod = loadLe16(d + 5);
         }
         pos += 4 + size;
     }
@@ -144,21 +144,21 @@ bool ReadCentralDirectory(const FileSource& file, int64_t startOffset, ZipDirect
     while (pos + kCentralSize <= cd.size()) {
         const uint8_t* p = cd.data() + pos;
         if (!isSig(p, 1, 2)) return false;
-        const size_t nameLen = le16(p + 28), extraLen = le16(p + 30), commentLen = le16(p + 32);
+        const size_t nameLen = loadLe16(p + 28), extraLen = loadLe16(p + 30), commentLen = loadLe16(p + 32);
         if (pos + kCentralSize + nameLen + extraLen + commentLen > cd.size()) return false;
         ZipEntryInfo& e = dir->entries.emplace_back();
-        e.versionMadeBy = le16(p + 4);
-        e.versionNeeded = le16(p + 6);
-        e.flags = le16(p + 8);
-        e.method = le16(p + 10);
-        e.dosTime = le32(p + 12);
-        e.crc = le32(p + 16);
-        e.packedSize = le32(p + 20);
-        e.unpackedSize = le32(p + 24);
-        e.internalAttr = le16(p + 36);
-        e.externalAttr = le32(p + 38);
-        e.localOffset = le32(p + 42);
-        e.diskStart = le16(p + 34);
+        e.versionMadeBy = loadLe16(p + 4);
+        e.versionNeeded = loadLe16(p + 6);
+        e.flags = loadLe16(p + 8);
+        e.method = loadLe16(p + 10);
+        e.dosTime = loadLe32(p + 12);
+        e.crc = loadLe32(p + 16);
+        e.packedSize = loadLe32(p + 20);
+        e.unpackedSize = loadLe32(p + 24);
+        e.internalAttr = loadLe16(p + 36);
+        e.externalAttr = loadLe32(p + 38);
+        e.localOffset = loadLe32(p + 42);
+        e.diskStart = loadLe16(p + 34);
         e.rawName.assign(reinterpret_cast<const char*>(p + kCentralSize), nameLen);
         if (extraLen) ParseExtraFields(p + kCentralSize + nameLen, extraLen, true, &e);
         e.localOffset += split ? file.partStart(static_cast<int>(e.diskStart)) : shift;
@@ -189,15 +189,15 @@ bool ScanLocalHeaders(const FileSource& file, int64_t startOffset, ZipDirectory*
         uint8_t h[kLocalSize];
         if (!file.readExact(pos, h, sizeof h) || !isSig(h, 3, 4)) break;
         ZipEntryInfo e;
-        e.versionNeeded = le16(h + 4);
-        e.flags = le16(h + 6);
-        e.method = le16(h + 8);
-        e.dosTime = le32(h + 10);
-        e.crc = le32(h + 14);
-        e.packedSize = le32(h + 18);
-        e.unpackedSize = le32(h + 22);
+        e.versionNeeded = loadLe16(h + 4);
+        e.flags = loadLe16(h + 6);
+        e.method = loadLe16(h + 8);
+        e.dosTime = loadLe32(h + 10);
+        e.crc = loadLe32(h + 14);
+        e.packedSize = loadLe32(h + 18);
+        e.unpackedSize = loadLe32(h + 22);
         e.localOffset = pos;
-        const size_t nameLen = le16(h + 26), extraLen = le16(h + 28);
+        const size_t nameLen = loadLe16(h + 26), extraLen = loadLe16(h + 28);
         std::vector<uint8_t> var(nameLen + extraLen);
         if (!file.readExact(pos + static_cast<int64_t>(kLocalSize), var.data(), var.size())) break;
         e.rawName.assign(reinterpret_cast<const char*>(var.data()), nameLen);
@@ -212,17 +212,17 @@ bool ScanLocalHeaders(const FileSource& file, int64_t startOffset, ZipDirectory*
                 if (d < 0) break;
                 uint8_t desc[24];
                 const int64_t len = d - dataAt;
-                if (file.readExact(d, desc, 16) && le32(desc + 8) == static_cast<uint64_t>(len)) {
-                    e.crc = le32(desc + 4);
-                    e.packedSize = le32(desc + 8);
-                    e.unpackedSize = le32(desc + 12);
+                if (file.readExact(d, desc, 16) && loadLe32(desc + 8) == static_cast<uint64_t>(len)) {
+                    e.crc = loadLe32(desc + 4);
+                    e.packedSize = loadLe32(desc + 8);
+                    e.unpackedSize = loadLe32(desc + 12);
                     next = d + 16;
                     break;
                 }
-                if (file.readExact(d, desc, 24) && le64(desc + 8) == static_cast<uint64_t>(len)) {
-                    e.crc = le32(desc + 4);
-                    e.packedSize = le64(desc + 8);
-                    e.unpackedSize = le64(desc + 16);
+                if (file.readExact(d, desc, 24) && loadLe64(desc + 8) == static_cast<uint64_t>(len)) {
+                    e.crc = loadLe32(desc + 4);
+                    e.packedSize = loadLe64(desc + 8);
+                    e.unpackedSize = loadLe64(desc + 16);
                     next = d + 24;
                     break;
                 }

@@ -248,7 +248,7 @@ DataResult ZipReader::readData(DataSink& sink, PasswordSource* passwords, ReadEr
         *err = {errInconsistentLocalHeader, current_.FileName};
         return DataResult::Failed;
     }
-    const int64_t dataAt = e.localOffset + 30 + le16(h + 26) + le16(h + 28);
+    const int64_t dataAt = e.localOffset + 30 + loadLe16(h + 26) + loadLe16(h + 28);
     if (dataAt + static_cast<int64_t>(e.packedSize) > file_.size()) {
         *err = {errUnexpectedEof, current_.FileName};
         return DataResult::Failed;

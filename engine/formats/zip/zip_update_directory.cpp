@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "common/text_encoding.h"
-#include "engine/writing/byte_order.h"
+#include "common/byte_order.h"
 
 namespace norvane::engine::zip {
 namespace {

@@ -14,7 +14,7 @@
 #include "common/text_encoding.h"
 #include "engine/crypto/winzip_aes.h"
 #include "engine/crypto/zip_traditional_cipher.h"
-#include "engine/writing/byte_order.h"
+#include "common/byte_order.h"
 #include "engine/writing/deflate_stream.h"
 
 namespace norvane::engine::zip {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/writing/byte_order.h"
+#include "common/byte_order.h"
 
 namespace norvane::engine::zip {
 

@@ -1,11 +1,11 @@
-// Little-endian fields as the ZIP and gzip headers store them, written into and read from byte
-// buffers. Kept inline: the writers call these for every header field.
+// Little-endian fields as every archive and media header here stores them, written into and read
+// from byte buffers; the caller checks the bounds. Kept inline: parsers call these per field.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace norvane::engine {
+namespace norvane {
 
 inline void appendLe16(std::string& out, uint16_t v) {
     out.push_back(static_cast<char>(v & 0xFF));
@@ -43,4 +43,4 @@ inline uint64_t loadLe64(const uint8_t* p) {
     return uint64_t{loadLe32(p)} | (uint64_t{loadLe32(p + 4)} << 32);
 }
 
-}  // namespace norvane::engine
+}  // namespace norvane
