@@ -6,65 +6,23 @@
 //    byte for byte.
 // 3. The input is decoded as a stored stream of each kind: no crash, bounded output.
 // Any broken promise aborts.
-#include "norvane/codec.h"
+#include "codec_fuzz_support.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <unistd.h>
-#include <vector>
+#include <algorithm>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-Bytes g_out;
-
-int32_t NORVANE_STDCALL collect(intptr_t, DLL_CALLBACK_STRUCT* c) {
-    if (c->length > 0) g_out.insert(g_out.end(), c->chunk, c->chunk + c->length);
-    return 1;
-}
-
-const std::string& scratchPath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/fuzz_img_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        return std::string(name);
-    }();
-    return path;
-}
 
 bool compressBytes(const Bytes& file, int option, Bytes* stored) {
-    FILE* f = std::fopen(scratchPath().c_str(), "wb");
-    if (!f) abort();
-    std::fwrite(file.data(), 1, file.size(), f);
-    std::fclose(f);
-    g_out.clear();
-    COMPRESS_PARA_STRUCT cp{};
-    cp.sourcePath = scratchPath().c_str();
-    cp.option = uint8_t(option);
-    cp.extra = "";
-    const bool taken = (CompressFile(&cp, collect) & 0xFFFF) != 0;
-    *stored = g_out;
-    return taken;
+    writeSource(file.data(), file.size());
+    return compressSource(option, stored);
 }
 
 bool decompressBytes(const Bytes& stored, Bytes* file) {
-    g_out.clear();
-    DECOMPRESS_PARA_STRUCT dp{};
-    dp.name = "fuzz";
-    dp.level = 2;
-    dp.packedSize = int32_t(stored.size());
-    dp.data = stored.data();
-    const bool ok = DeCompressFile(&dp, collect) == 1;
-    *file = g_out;
+    const bool ok = decodeFromMemory(stored.data(), stored.size()) == 1;
+    *file = g_output;
     return ok;
-}
-
-void putLe(Bytes& b, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
 
 // A little-endian, single-strip-per-row-group uncompressed TIFF around the given samples.
@@ -72,7 +30,7 @@ Bytes makeTiff(uint32_t w, uint32_t h, uint32_t spp, uint32_t rowsPerStrip, cons
     Bytes t = {'I', 'I', 42, 0};
     const uint32_t strips = (h + rowsPerStrip - 1) / rowsPerStrip;
     const uint32_t pixelBytes = w * h * spp;
-    putLe(t, 8 + pixelBytes, 4);  // directory after the pixels
+    appendLe(t, 8 + pixelBytes, 4);  // directory after the pixels
     t.insert(t.end(), px, px + pixelBytes);
     const uint32_t arrays = 8 + pixelBytes + 2 + 11 * 12 + 4;
     struct Entry { uint16_t tag, type; uint32_t count, value; };
@@ -87,25 +45,25 @@ Bytes makeTiff(uint32_t w, uint32_t h, uint32_t spp, uint32_t rowsPerStrip, cons
         {284, 3, 1, 1}, {338, 3, 1, spp == 2 || spp == 4 ? 2u : 0u},
     };
     const uint16_t n = (spp == 2 || spp == 4) ? 11 : 10;
-    putLe(t, n, 2);
+    appendLe(t, n, 2);
     for (uint16_t i = 0; i < n; ++i) {
-        putLe(t, entries[i].tag, 2);
-        putLe(t, entries[i].type, 2);
-        putLe(t, entries[i].count, 4);
-        putLe(t, entries[i].value, 4);
+        appendLe(t, entries[i].tag, 2);
+        appendLe(t, entries[i].type, 2);
+        appendLe(t, entries[i].count, 4);
+        appendLe(t, entries[i].value, 4);
     }
     for (uint16_t i = n; i < 11; ++i) t.insert(t.end(), 12, 0);  // keep the array offsets fixed
-    putLe(t, 0, 4);
-    for (uint32_t s = 0; s < strips; ++s) putLe(t, 8 + s * rowsPerStrip * w * spp, 4);
+    appendLe(t, 0, 4);
+    for (uint32_t s = 0; s < strips; ++s) appendLe(t, 8 + s * rowsPerStrip * w * spp, 4);
     for (uint32_t s = 0; s < strips; ++s)
-        putLe(t, std::min(rowsPerStrip, h - s * rowsPerStrip) * w * spp, 4);
-    for (uint32_t s = 0; s < spp; ++s) putLe(t, 8, 2);
+        appendLe(t, std::min(rowsPerStrip, h - s * rowsPerStrip) * w * spp, 4);
+    for (uint32_t s = 0; s < spp; ++s) appendLe(t, 8, 2);
     return t;
 }
 
 int32_t probe() {
     int32_t takeIt = 7;
-    ProbeTiff(scratchPath().c_str(), &takeIt);
+    ProbeTiff(sourceFile().c_str(), &takeIt);
     if (takeIt != 0 && takeIt != 1) abort();
     return takeIt;
 }
