@@ -30,19 +30,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-int32_t NORVANE_STDCALL GoOn(intptr_t, ProgressInfo*) { return rcContinue; }
-
-bool MakeVqz(const QString& archive, const QStringList& items) {
-    FileList list;
-    VqzInitFileList(&list);
-    for (const QString& item : items) VqzAddFileList(QFile::encodeName(item).constData(), &list);
-    AddOptions options{};
-    options.pathMode = 2;
-    const int32_t result = VqzAddFiles(QFile::encodeName(archive).constData(), &list, &options, GoOn, 0);
-    VqzDoneFileList(&list);
-    return result == 0;
-}
-
 QByteArray VqzComment(const QString& archive) {
     ArcFileList list;
     VqzInitArcFileList(&list);

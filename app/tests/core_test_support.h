@@ -19,6 +19,8 @@
 #include <QtTest>
 #include <functional>
 
+#include "norvane/vqz.h"
+
 // Runs `TestClass` like QTEST_MAIN, after pointing the settings store at a fresh folder.
 #define NORVANE_TEST_MAIN(TestClass)                                         \
     int main(int argc, char** argv) {                                        \
@@ -108,4 +110,19 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
 inline QString FixturesFolder() {
     const QString folder = qEnvironmentVariable("NORVANE_FIXTURES");
     return !folder.isEmpty() && QDir(folder).exists() ? folder : QString();
+}
+
+// A Vqz archive of `items` (files, or folders with their contents), paths stored relative to
+// each item, data stored unchanged.
+inline bool MakeVqz(const QString& archive, const QStringList& items) {
+    FileList list;
+    VqzInitFileList(&list);
+    for (const QString& item : items) VqzAddFileList(QFile::encodeName(item).constData(), &list);
+    AddOptions options{};
+    options.level = 0;
+    options.pathMode = 2;
+    const auto goOn = [](intptr_t, ProgressInfo*) -> int32_t { return rcContinue; };
+    const int32_t result = VqzAddFiles(QFile::encodeName(archive).constData(), &list, &options, goOn, 0);
+    VqzDoneFileList(&list);
+    return result == 0;
 }

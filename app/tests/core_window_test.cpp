@@ -18,22 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-int32_t NORVANE_STDCALL GoOn(intptr_t, ProgressInfo*) { return rcContinue; }
-
-// A Vqz archive of `items` (files, or folders with their contents), paths stored relative to
-// each item, data stored unchanged.
-bool MakeVqz(const QString& archive, const QStringList& items) {
-    FileList list;
-    VqzInitFileList(&list);
-    for (const QString& item : items) VqzAddFileList(QFile::encodeName(item).constData(), &list);
-    AddOptions options{};
-    options.level = 0;
-    options.pathMode = 2;
-    const int32_t result = VqzAddFiles(QFile::encodeName(archive).constData(), &list, &options, GoOn, 0);
-    VqzDoneFileList(&list);
-    return result == 0;
-}
-
 QStringList ColumnTexts(const TfrmMain& window, int column) {
     QStringList texts;
     for (int row = 0; row < window.ListModel()->rowCount(); ++row) texts.append(window.ListModel()->cellText(row, column));
