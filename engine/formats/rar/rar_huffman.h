@@ -1,0 +1,31 @@
+// The canonical Huffman decoder of RAR 1.5-4.x streams: tables are built from code lengths
+// (up to 15 bits) and symbols are read from a BitInput. Every symbol consumes at least one bit,
+// so no damaged table can stall a decoder.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/formats/rar/rar_bit_input.h"
+
+namespace norvane::engine::rar {
+
+class HuffmanTable {
+public:
+    // lengths[i] is the code length of symbol i (0: unused).
+    void build(const uint8_t* lengths, size_t count);
+    unsigned decode(BitInput& in) const;
+
+private:
+    // For each length, the left-aligned 16-bit limit below which codes of at most that length lie,
+    // and the index of its first symbol in symbols_.
+    uint32_t limit_[16] = {};
+    uint32_t first_[16] = {};
+    std::vector<uint16_t> symbols_;
+    // Symbols of codes up to kQuickBits long, looked up directly.
+    static constexpr unsigned kQuickBits = 10;
+    std::vector<uint8_t> quickLength_;
+    std::vector<uint16_t> quickSymbol_;
+};
+
+}  // namespace norvane::engine::rar
