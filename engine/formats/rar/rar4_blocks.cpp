@@ -152,6 +152,11 @@ bool Walker::walkVolume(int64_t pos, int64_t end, bool first) {
             fail(errReadingFile, "block header");
             return false;
         }
+        // Some writers repeat the marker block; it carries nothing.
+        if (!mainSeen && type == kBlockMarker && size == 7) {
+            pos += size;
+            continue;
+        }
         if (!mainSeen && type != kBlockMain) {
             fail(errBadFileHeader, "the main header does not follow the marker");
             return false;
