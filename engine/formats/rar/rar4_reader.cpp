@@ -94,7 +94,7 @@ bool Rar4Reader::open(const ReaderSource& src, ReadError* err) {
         *err = {errOpeningFile, src.path};
         return false;
     }
-    walk_ = rar::WalkArchive(file_, parts.size() == 1 ? std::max<int64_t>(0, src.startOffset) : src.startOffset);
+    walk_ = rar::WalkArchive(file_, std::max<int64_t>(0, src.startOffset));
     if (walk_.files.empty() && walk_.error.code) {
         *err = walk_.error;
         return false;

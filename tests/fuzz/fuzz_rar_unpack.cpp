@@ -1,0 +1,66 @@
+// libFuzzer target for the RAR 1.5-4.x decoders fed raw packed bytes, without any archive around
+// them. The first byte picks the unpack version and whether a second, solid entry follows that
+// continues the first one's window and tables; the next two bytes bound the unpacked size (at
+// most 4 MiB per entry). Any crash, hang or sanitizer report is a bug; Damaged is expected.
+#include "engine/formats/rar/unpacker.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using namespace norvane::engine;
+
+class MemoryInput : public rar::PackedInput {
+public:
+    MemoryInput(const uint8_t* data, size_t size) : data_(data), left_(size) {}
+    int64_t read(uint8_t* out, size_t size) override {
+        const size_t n = std::min(size, left_);
+        if (n) std::memcpy(out, data_, n);
+        data_ += n;
+        left_ -= n;
+        return static_cast<int64_t>(n);
+    }
+
+private:
+    const uint8_t* data_;
+    size_t left_;
+};
+
+class CountingSink : public DataSink {
+public:
+    bool write(const uint8_t*, size_t size) override {
+        written += size;
+        return true;
+    }
+    uint64_t written = 0;
+};
+
+constexpr uint8_t kVersions[] = {15, 20, 26, 29, 36};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
+    const uint8_t version = kVersions[(data[0] & 7) % sizeof kVersions];
+    const bool twoEntries = data[0] & 8;
+    const uint64_t unpacked = (uint64_t{data[1]} | (uint64_t{data[2]} << 8)) * 64;
+    data += 3;
+    size -= 3;
+    std::unique_ptr<rar::Unpacker> unpacker = rar::MakeUnpacker(version);
+    if (!unpacker) return 0;
+    const size_t first = twoEntries ? size / 2 : size;
+    MemoryInput in1(data, first);
+    CountingSink sink1;
+    const rar::UnpackStatus s1 = unpacker->unpack(in1, unpacked, false, sink1);
+    if (sink1.written > unpacked) __builtin_trap();
+    if (s1 == rar::UnpackStatus::Ok && sink1.written != unpacked) __builtin_trap();
+    if (twoEntries) {
+        MemoryInput in2(data + first, size - first);
+        CountingSink sink2;
+        const rar::UnpackStatus s2 = unpacker->unpack(in2, unpacked / 2, s1 == rar::UnpackStatus::Ok, sink2);
+        if (sink2.written > unpacked / 2) __builtin_trap();
+        if (s2 == rar::UnpackStatus::Ok && sink2.written != unpacked / 2) __builtin_trap();
+    }
+    return 0;
+}
