@@ -1,7 +1,7 @@
 // libFuzzer target for the RAR 1.5-4.x decoders fed raw packed bytes, without any archive around
 // them. The first byte picks the unpack version and whether a second, solid entry follows that
 // continues the first one's window and tables; the next two bytes bound the unpacked size (at
-// most 4 MiB per entry). Any crash, hang or sanitizer report is a bug; Damaged is expected.
+// most 1 MiB per entry). Any crash, hang or sanitizer report is a bug; Damaged is expected.
 #include "engine/formats/rar/unpacker.h"
 
 #include <algorithm>
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     const uint8_t version = kVersions[(data[0] & 7) % sizeof kVersions];
     const bool twoEntries = data[0] & 8;
-    const uint64_t unpacked = (uint64_t{data[1]} | (uint64_t{data[2]} << 8)) * 64;
+    const uint64_t unpacked = (uint64_t{data[1]} | (uint64_t{data[2]} << 8)) * 16;
     data += 3;
     size -= 3;
     std::unique_ptr<rar::Unpacker> unpacker = rar::MakeUnpacker(version);

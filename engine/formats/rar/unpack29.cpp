@@ -135,8 +135,29 @@ private:
 
     void putByte(uint8_t b) { window_.get()[pos_++ & kWindowMask] = b; }
     void copyMatch(uint32_t length, uint32_t distance) {
-        for (uint32_t i = 0; i < length; ++i, ++pos_)
-            window_.get()[pos_ & kWindowMask] = window_.get()[(pos_ - distance) & kWindowMask];
+        uint8_t* w = window_.get();
+        // Distances act modulo the window; a multiple of it copies each byte onto itself.
+        distance &= kWindowMask;
+        if (distance == 0) {
+            pos_ += length;
+            return;
+        }
+        const uint32_t dst = pos_ & kWindowMask, src = (pos_ - distance) & kWindowMask;
+        if (dst + length > kWindowSize || src + length > kWindowSize) {  // wraps around the window
+            for (uint32_t i = 0; i < length; ++i, ++pos_) w[pos_ & kWindowMask] = w[(pos_ - distance) & kWindowMask];
+            return;
+        }
+        pos_ += length;
+        if (distance >= length) {
+            std::memcpy(w + dst, w + src, length);
+        } else if (distance == 1) {
+            std::memset(w + dst, w[src], length);
+        } else {
+            // Overlapping: each piece of at most `distance` bytes is complete before it is read.
+            uint32_t i = 0;
+            for (; distance >= 8 && i + 8 <= length; i += 8) std::memcpy(w + dst + i, w + src + i, 8);
+            for (; i < length; ++i) w[dst + i] = w[src + i];
+        }
     }
     void rememberDistance(uint32_t distance) {
         oldDist_[3] = oldDist_[2];
