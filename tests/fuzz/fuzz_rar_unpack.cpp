@@ -42,12 +42,17 @@ constexpr uint8_t kVersions[] = {15, 20, 26, 29, 36};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    const uint8_t version = kVersions[(data[0] & 7) % sizeof kVersions];
+    const size_t versionIndex = (data[0] & 7) % sizeof kVersions;
     const bool twoEntries = data[0] & 8;
     const uint64_t unpacked = (uint64_t{data[1]} | (uint64_t{data[2]} << 8)) * 16;
     data += 3;
     size -= 3;
-    std::unique_ptr<rar::Unpacker> unpacker = rar::MakeUnpacker(version);
+    // One decoder per version for the whole run, as a reader keeps one per archive: a first entry
+    // that is not solid starts from a clean state, and reusing the decoders spares the sanitizer
+    // re-poisoning a PPMd model of up to 256 MiB on every input.
+    static std::unique_ptr<rar::Unpacker> decoders[sizeof kVersions];
+    std::unique_ptr<rar::Unpacker>& unpacker = decoders[versionIndex];
+    if (!unpacker) unpacker = rar::MakeUnpacker(kVersions[versionIndex]);
     if (!unpacker) return 0;
     const size_t first = twoEntries ? size / 2 : size;
     MemoryInput in1(data, first);

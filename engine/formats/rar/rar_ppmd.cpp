@@ -797,6 +797,8 @@ bool PpmModel::startBlock(BitInput& in, int* escChar) {
     return m.validContext(m.minContext);
 }
 
+void PpmModel::forget() { impl_->started = false; }
+
 int PpmModel::decodeChar(BitInput& in) {
     impl_->in = &in;
     return impl_->decodeChar();

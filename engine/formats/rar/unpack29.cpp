@@ -205,6 +205,7 @@ void Unpack29::resetState() {
     prevLowDist_ = lowDistRepeat_ = 0;
     ppmBlock_ = false;
     ppmEscape_ = 2;
+    if (ppm_) ppm_->forget();
     programs_.clear();
     lastProgram_ = 0;
     pending_.clear();
