@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Adding one small file to a 1 GB ZIP archive, against copying that archive with cp. The writer
-# copies the kept entries' stored bytes (copy_file_range) into a temporary archive, flushes it
-# to disk and renames it over the old one, so its time should stay within 2x of cp's.
+# copies the kept entries' stored bytes (copy_file_range, starting write-back as it goes) into a
+# temporary archive, flushes it to disk and renames it over the old one, so its time should stay
+# within 2x of cp's.
 # Run by hand after a build: bench/engine_update.sh [WORK_FOLDER] [SIZE_MB]
 set -euo pipefail
 

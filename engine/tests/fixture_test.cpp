@@ -37,8 +37,7 @@ constexpr const char* kOtherCharset = "not UTF-8 in another charset than GBK; No
 constexpr const char* kUpperCase = "lhasa lower-cases names from DOS archives; we keep names as stored";
 constexpr const char* kLhaHeader = "libarchive's LHA reader refuses this header";
 constexpr const char* kLhaMethod = "a method libarchive does not decode (-lh1- -lh2- -lh3- -lz5-)";
-constexpr const char* kRarOld = "RAR 1.5/2.x or solid RAR 2.9 data that libarchive 3.6.2 cannot decode";
-constexpr const char* kRarCrypt = "encrypted RAR: libarchive cannot decrypt; the entries are listed as encrypted";
+constexpr const char* kRarCrypt = "encrypted RAR 5: libarchive cannot decrypt; the entries are listed as encrypted";
 constexpr const char* kCabSet = "a cabinet set; libarchive reads single cabinets only";
 constexpr const char* kFirstVolume =
     "the reference tool read the first volume only; we join the set (e.g. exe/test.exe then equals the "
@@ -176,34 +175,29 @@ const KnownDifference kKnown[] = {
     {"sfx/lhasa/explzh_723_declha_sfx_ansi.exe", Known::Unreadable, "detection stops at a \"-lhd-\" text in the stub"},
     {"sfx/lhasa/explzh_723_declha_sfx_unicode.exe", Known::Unreadable, "detection stops at a \"-lhd-\" text in the stub"},
     // RAR
-    {"rar/libarchive/test_read_format_rar_multi_lzss_blocks.rar", Known::CrcCatches, "libarchive 3.6.2 decoding bug"},
-    {"rar/libarchive/test_read_format_rar_ppmd_lzss_conversion.rar", Known::CrcCatches, "libarchive 3.6.2 decoding bug"},
-    {"rar/libarchive/test_read_format_rar_seek_data_cursor0.rar", Known::Unreadable, kRarOld},
-    {"rar/libarchive/test_read_format_rar3_lowdist_reset.rar", Known::Unreadable, kRarOld},
-    {"rar/libarchive/test_read_format_rar_multivolume.part0001.rar", Known::CrcCatches, "libarchive 3.6.2 decoding bug"},
+    {"rar/libarchive/test_read_format_rar_seek_data_cursor0.rar", Known::Unreadable,
+     "two volumes of a set glued into one file, their other parts missing; the reference failed too"},
     {"rar/libarchive/test_read_format_rar5_multiarchive.part01.rar", Known::ReferenceDiffers, kFirstVolume},
     {"rar/libarchive/test_read_format_rar5_multiarchive_solid.part01.rar", Known::ReferenceDiffers, kFirstVolume},
     {"rar/sharpcompress/Rar.multi.solid.part01.rar", Known::ReferenceDiffers, kFirstVolume},
     {"rar/sharpcompress/Rar5.multi.part01.rar", Known::ReferenceDiffers, kFirstVolume},
     {"rar/libarchive/test_read_format_rar5_zip_in_rar.rar", Known::ReferenceDiffers, "the reference unpacked the inner ZIP"},
     {"rar/macpacker/defaultArchive.rar", Known::ReferenceDiffers, "the reference unpacked the inner ZIP"},
-    {"rar/libarchive/test_read_format_rar4_encrypted.rar", Known::Partial, kRarCrypt},
-    {"rar/libarchive/test_read_format_rar4_solid_encrypted.rar", Known::Unreadable, kRarCrypt},
+    {"rar/libarchive/test_read_format_rar4_encrypted.rar", Known::ReferenceDiffers,
+     "the reference could not decrypt b.txt; d.txt has another password than the manifest gives"},
+    {"rar/libarchive/test_read_format_rar4_solid_encrypted.rar", Known::ReferenceDiffers,
+     "the reference could not decrypt it; every entry we extract passes its CRC check"},
     {"rar/libarchive/test_read_format_rar5_encrypted.rar", Known::Partial, kRarCrypt},
     {"rar/libarchive/test_read_format_rar5_encrypted_filenames.rar", Known::Unreadable, kRarCrypt},
     {"rar/libarchive/test_read_format_rar5_solid_encrypted.rar", Known::Unreadable, kRarCrypt},
     {"rar/libarchive/test_read_format_rar5_solid_encrypted_filenames.rar", Known::Unreadable, kRarCrypt},
-    {"rar/libarchive/test_read_format_rar_encryption_data.rar", Known::Unreadable, kRarCrypt},
+    {"rar/libarchive/test_read_format_rar_encryption_data.rar", Known::Unreadable, "the password is not known"},
     {"rar/libarchive/test_read_format_rar_encryption_partially.rar", Known::ReferenceDiffers,
      "the reference tool failed; we extract the plain entry and report the encrypted one"},
-    {"rar/sharpcompress/Rar.encrypted_filesOnly.rar", Known::Unreadable, kRarCrypt},
+    {"rar/sharpcompress/Rar.encrypted_filesOnly.rar", Known::ReferenceDiffers,
+     "the reference could not decrypt it; we extract the same files as the plain RAR samples"},
     {"rar/sharpcompress/Rar5.encrypted_filesOnly.rar", Known::Unreadable, kRarCrypt},
     {"rar/sharpcompress/Rar5.encrypted_filesAndHeader.rar", Known::Unreadable, kRarCrypt},
-    {"rar/sharpcompress/Rar15.rar", Known::Unreadable, kRarOld},
-    {"rar/sharpcompress/Rar2.rar", Known::Unreadable, kRarOld},
-    {"rar/sharpcompress/Rar.solid.rar", Known::Unreadable, kRarOld},
-    {"rar/sharpcompress/Rar.comment.rar", Known::Unreadable, kRarOld},
-    {"rar/sharpcompress/Rar2.multi.rar", Known::Unreadable, kRarOld},
     // UU
     {"uu/libarchive/test_read_filter_uudecode_base64_raw.uu", Known::Unreadable, kNotDetected},
 };

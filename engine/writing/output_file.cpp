@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -11,6 +12,13 @@ namespace norvane::engine {
 namespace {
 
 constexpr size_t kBufferLimit = 1 << 20;
+// Raw copies go in steps of this size, and each step's write-back to disk starts at once, so
+// that the flush before the archive is replaced finds little left to write.
+constexpr size_t kCopyStep = 32u << 20;
+
+void startWriteBack(int fd, loff_t from, loff_t to) {
+    if (to > from) ::sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+}
 
 bool writeAll(int fd, const char* data, size_t size, uint64_t offset, int* err) {
     while (size > 0) {
@@ -87,10 +95,12 @@ bool OutputFile::copyFrom(int inFd, uint64_t inOffset, uint64_t size) {
     uint64_t left = size;
     bool kernelCopy = true;
     while (left > 0 && kernelCopy) {
-        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, uint64_t{1} << 30));
+        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, kCopyStep));
+        const loff_t stepStart = out;
         const ssize_t n = ::copy_file_range(inFd, &in, fd_, &out, chunk, 0);
         if (n > 0) {
             left -= static_cast<uint64_t>(n);
+            startWriteBack(fd_, stepStart, out);
             continue;
         }
         if (n == 0) {  // the source ends early: the old archive is shorter than its directory says

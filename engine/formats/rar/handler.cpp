@@ -1,9 +1,10 @@
-// RAR 1.5-4 and RAR 5 through libarchive, with the file header read for what libarchive does not
-// report: packed size, CRC-32, host system, attributes (Unix mode bits for entries made on Unix)
-// and method. Encrypted entries are listed as such; their data cannot be decoded.
+// RAR archives: RAR 1.5-4.x through the engine's own reader, RAR 5 through libarchive with the
+// file header read for what libarchive does not report: packed size, CRC-32, host system,
+// attributes (Unix mode bits for entries made on Unix) and method. The signature tells them apart.
 #include "engine/formats/handlers.h"
 
 #include "common/text_encoding.h"
+#include "engine/formats/rar/rar4_reader.h"
 #include "engine/support/libarchive_reader.h"
 #include "engine/support/volumes.h"
 
@@ -14,9 +15,8 @@ namespace norvane::engine {
 namespace {
 
 constexpr TArcType kTypes[] = {atRar, atRarExe};
-constexpr int kMaxBlocks = 64;  // service blocks between two files; more means damage
+constexpr int kMaxBlocks = 64;  // service blocks before a file header; more means damage
 
-const uint8_t kSig4[7] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
 const uint8_t kSig5[8] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
 
 void applyHost(uint8_t host, uint32_t attr, bool unix, TArcEntry* e) {
@@ -38,56 +38,6 @@ bool sameEntry(std::string stored, uint64_t size, const TArcEntry& e) {
     std::string name = e.FileName;
     if (e.IsDirectory && !name.empty() && name.back() == '/') name.pop_back();
     return size == e.UnpackedSize && (stored.empty() || archiveNameToUtf8(stored) == name);
-}
-
-void enrich4(const FileSource& file, int64_t pos, TArcEntry* e) {
-    uint8_t sig[7];
-    if (file.readExact(pos, sig, 7) && std::memcmp(sig, kSig4, 7) == 0) pos += 7;
-    for (int i = 0; i < kMaxBlocks; ++i) {
-        uint8_t h[32];
-        if (!file.readExact(pos, h, 7)) return;
-        const uint8_t type = h[2];
-        const uint16_t flags = loadLe16(h + 3);
-        const uint16_t size = loadLe16(h + 5);
-        if (size < 7) return;
-        if (type != 0x74) {
-            uint64_t add = 0;
-            if (flags & 0x8000) {
-                if (!file.readExact(pos + 7, h + 7, 4)) return;
-                add = loadLe32(h + 7);
-            }
-            pos += size + static_cast<int64_t>(add);
-            continue;
-        }
-        if (size < 32 || !file.readExact(pos, h, 32)) return;
-        uint64_t packed = loadLe32(h + 7), unpacked = loadLe32(h + 11);
-        int64_t nameAt = pos + 32;
-        if (flags & 0x100) {
-            uint8_t high[8];
-            if (!file.readExact(pos + 32, high, 8)) return;
-            packed |= static_cast<uint64_t>(loadLe32(high)) << 32;
-            unpacked |= static_cast<uint64_t>(loadLe32(high + 4)) << 32;
-            nameAt += 8;
-        }
-        // With the Unicode flag the stored name is an encoded form; the size alone must agree.
-        std::string stored;
-        if (!(flags & 0x200)) {
-            stored.resize(loadLe16(h + 26));
-            if (!file.readExact(nameAt, stored.data(), stored.size())) return;
-        }
-        if (!sameEntry(stored, e->IsDirectory ? 0 : unpacked, *e)) return;
-        e->PackedSize = packed;
-        e->CRC = loadLe32(h + 16);
-        // A file split over volumes carries the CRC of its part here, not of the whole.
-        e->CrcIsDataCrc32 = !(flags & 0x03);
-        e->MethodCode = h[25];
-        e->MethodName = h[25] == 0x30 ? "Stored" : "m" + std::to_string(h[25] - 0x30);
-        e->VersionNeeded = h[24];
-        e->Encrypted = e->Encrypted || (flags & 0x04);
-        const uint8_t host = h[15];
-        applyHost(host == 3 ? kHostUnix : kHostDos, loadLe32(h + 28), host == 3, e);
-        return;
-    }
 }
 
 // RAR 5 variable-length integers: 7 bits a byte, low bits first.
@@ -165,21 +115,18 @@ void enrich5(const FileSource& file, int64_t pos, TArcEntry* e) {
     }
 }
 
-void enrich(const FileSource& file, int64_t archiveStart, int64_t pos, TArcEntry* e) {
-    // The signature at the archive's start tells the generation; later headers carry none.
-    uint8_t probe[8] = {};
-    if (!file.readExact(archiveStart, probe, 8) || std::memcmp(probe, kSig4, 6) != 0) return;
-    if (probe[6] == 0x01) enrich5(file, pos, e);
-    else enrich4(file, pos, e);
-}
+void enrich(const FileSource& file, int64_t, int64_t pos, TArcEntry* e) { enrich5(file, pos, e); }
 
-void enable(struct archive* a, TArcType) {
-    archive_read_support_format_rar(a);
-    archive_read_support_format_rar5(a);
-}
+void enable(struct archive* a, TArcType) { archive_read_support_format_rar5(a); }
 
 std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
-    return OpenLibarchiveReader(src, {.enable = enable, .enrich = enrich, .volumes = RarVolumes}, err);
+    // The signature at the archive's start tells the generation; later headers carry none.
+    FileSource file;
+    uint8_t probe[8] = {};
+    if (file.open(src.path) && file.readExact(std::max<int64_t>(0, src.startOffset), probe, 8) &&
+        std::memcmp(probe, kSig5, 8) == 0)
+        return OpenLibarchiveReader(src, {.enable = enable, .enrich = enrich, .volumes = RarVolumes}, err);
+    return OpenRar4Reader(src, err);
 }
 
 }  // namespace

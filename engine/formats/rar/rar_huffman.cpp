@@ -1,65 +1,57 @@
-// Canonical Huffman decoding for the RAR block formats: a lookup of the first bits for the short
-// codes, and a walk over the code lengths for the rest.
+// Canonical Huffman tables as RAR builds them: codes are assigned in order of length, then symbol.
+// A bit pattern no code covers decodes as the first symbol, the way the format's own decoder
+// behaves, and still consumes bits.
 #include "engine/formats/rar/rar_huffman.h"
 
 namespace norvane::engine::rar {
 
-bool RarHuffman::build(const uint8_t* lengths, size_t count) {
-    symbols_.clear();
-    quick_.assign(size_t{1} << kQuickBits, 0);
-    uint32_t perLength[kMaxBits + 1] = {};
-    for (size_t i = 0; i < count; ++i) {
-        if (lengths[i] > kMaxBits) return false;
-        ++perLength[lengths[i]];
+void HuffmanTable::build(const uint8_t* lengths, size_t count) {
+    uint32_t lengthCount[16] = {};
+    for (size_t i = 0; i < count; ++i) ++lengthCount[lengths[i] & 0xF];
+    lengthCount[0] = 0;
+    uint32_t next[16] = {};
+    uint32_t code = 0;
+    first_[0] = 0;
+    limit_[0] = 0;
+    for (unsigned len = 1; len < 16; ++len) {
+        code = 2 * (code + lengthCount[len]);
+        uint32_t limit = code << (15 - len);
+        if (limit > 0xFFFF) limit = 0xFFFF;
+        limit_[len] = limit;
+        first_[len] = first_[len - 1] + lengthCount[len - 1];
+        next[len] = first_[len];
     }
-    perLength[0] = 0;
-    // Left-aligned code ranges; the running end may reach 0x10000 only when the table is full.
-    uint32_t code = 0, index = 0;
-    for (unsigned n = 1; n <= kMaxBits; ++n) {
-        start_[n] = code;
-        firstIndex_[n] = index;
-        code += perLength[n] << (16 - n);
-        index += perLength[n];
-        if (code > 0x10000) {
-            start_[kMaxBits + 1] = 0;
-            symbols_.clear();
-            return false;
-        }
-    }
-    start_[kMaxBits + 1] = code;
-    symbols_.resize(index);
-    uint32_t next[kMaxBits + 1];
-    for (unsigned n = 1; n <= kMaxBits; ++n) next[n] = firstIndex_[n];
+    symbols_.assign(count ? count : 1, 0);
     for (size_t i = 0; i < count; ++i)
-        if (lengths[i]) symbols_[next[lengths[i]]++] = static_cast<uint16_t>(i);
-    // Each short code fills the quick entries that start with it; 0 marks "walk the lengths".
-    for (unsigned n = 1; n <= kQuickBits; ++n) {
-        for (uint32_t k = 0; k < perLength[n]; ++k) {
-            uint32_t first = (start_[n] >> (16 - kQuickBits)) + (k << (kQuickBits - n));
-            uint32_t span = uint32_t{1} << (kQuickBits - n);
-            for (uint32_t j = 0; j < span; ++j)
-                quick_[first + j] = static_cast<uint16_t>(n << 12 | (firstIndex_[n] + k));
-        }
+        if (lengths[i] & 0xF) symbols_[next[lengths[i] & 0xF]++] = static_cast<uint16_t>(i);
+
+    quickLength_.assign(1u << kQuickBits, 0);
+    quickSymbol_.assign(1u << kQuickBits, 0);
+    unsigned len = 1;
+    for (uint32_t q = 0; q < (1u << kQuickBits); ++q) {
+        const uint32_t field = q << (16 - kQuickBits);
+        while (len < kQuickBits + 1 && field >= limit_[len]) ++len;
+        if (len > kQuickBits) break;  // longer codes from here on: decoded the slow way
+        uint32_t n = first_[len] + ((field - limit_[len - 1]) >> (16 - len));
+        if (n >= symbols_.size()) n = 0;
+        quickLength_[q] = static_cast<uint8_t>(len);
+        quickSymbol_[q] = symbols_[n];
     }
-    return true;
 }
 
-int RarHuffman::decode(RarBitReader& bits) const {
-    if (symbols_.empty()) return -1;
-    const uint32_t v = bits.peek16();
-    const uint16_t q = quick_[v >> (16 - kQuickBits)];
-    if (q) {
-        bits.skip(q >> 12);
-        return symbols_[q & 0xFFF];
+unsigned HuffmanTable::decode(BitInput& in) const {
+    const uint32_t field = in.peek16() & 0xFFFE;
+    const uint32_t q = field >> (16 - kQuickBits);
+    if (quickLength_[q]) {
+        in.skip(quickLength_[q]);
+        return quickSymbol_[q];
     }
-    for (unsigned n = kQuickBits + 1; n <= kMaxBits; ++n) {
-        if (v < start_[n + 1]) {
-            if (v < start_[n]) return -1;  // cannot happen for n > kQuickBits; kept for safety
-            bits.skip(n);
-            return symbols_[firstIndex_[n] + ((v - start_[n]) >> (16 - n))];
-        }
-    }
-    return -1;
+    unsigned len = kQuickBits + 1;
+    while (len < 15 && field >= limit_[len]) ++len;
+    in.skip(len);
+    uint32_t n = first_[len] + ((field - limit_[len - 1]) >> (16 - len));
+    if (n >= symbols_.size()) n = 0;
+    return symbols_[n];
 }
 
 }  // namespace norvane::engine::rar

@@ -1,33 +1,31 @@
-// The canonical Huffman codes of RAR 2.0-4.x blocks: built from a list of code lengths (0-15, 0 for
-// an unused symbol), shorter codes first and symbols in order within a length. A table that is not
-// full is allowed (the unused codes are errors when met); an overfull one is refused.
+// The canonical Huffman decoder of RAR 1.5-4.x streams: tables are built from code lengths
+// (up to 15 bits) and symbols are read from a BitInput. Every symbol consumes at least one bit,
+// so no damaged table can stall a decoder.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "engine/formats/rar/rar_bits.h"
+#include "engine/formats/rar/rar_bit_input.h"
 
 namespace norvane::engine::rar {
 
-class RarHuffman {
+class HuffmanTable {
 public:
-    static constexpr unsigned kMaxBits = 15;
-
-    // False when the lengths describe more codes than fit (the stream is damaged).
-    bool build(const uint8_t* lengths, size_t count);
-    // The next symbol, or -1 when the bits are no code of this table (or none was built).
-    int decode(RarBitReader& bits) const;
+    // lengths[i] is the code length of symbol i (0: unused).
+    void build(const uint8_t* lengths, size_t count);
+    unsigned decode(BitInput& in) const;
 
 private:
+    // For each length, the left-aligned 16-bit limit below which codes of at most that length lie,
+    // and the index of its first symbol in symbols_.
+    uint32_t limit_[16] = {};
+    uint32_t first_[16] = {};
+    std::vector<uint16_t> symbols_;
+    // Symbols of codes up to kQuickBits long, looked up directly.
     static constexpr unsigned kQuickBits = 10;
-
-    // Codes of length n occupy [start_[n], start_[n + 1]) as left-aligned 16-bit values.
-    uint32_t start_[kMaxBits + 2] = {};
-    uint32_t firstIndex_[kMaxBits + 1] = {};  // index in symbols_ of the first code of length n
-    std::vector<uint16_t> symbols_;           // symbols ordered by code
-    std::vector<uint16_t> quick_;             // by the next kQuickBits bits: length << 12 | index
+    std::vector<uint8_t> quickLength_;
+    std::vector<uint16_t> quickSymbol_;
 };
 
 }  // namespace norvane::engine::rar

@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "engine/formats/rar/rar_bits.h"
+#include "engine/formats/rar/rar_bit_input.h"
 #include "engine/formats/rar/rar_window.h"
 #include "engine/formats/rar/unpacker.h"
 
@@ -103,7 +103,7 @@ private:
     void remember(uint32_t distance, uint32_t length);
 
     RarWindow window_;
-    RarBitReader* bits_ = nullptr;
+    BitInput* bits_ = nullptr;
     bool started_ = false;
 
     // Adaptive model, kept across the entries of a solid archive.
@@ -326,7 +326,7 @@ UnpackStatus Unpacker15::unpack(PackedInput& in, uint64_t unpackedSize, bool sol
     if (!solid || !started_) resetModel();
     started_ = true;
     window_.startEntry(unpackedSize, solid, sink);
-    RarBitReader bits(in);
+    BitInput bits(in);
     bits_ = &bits;
     flagBuf_ = 0;
     stMode_ = false;
@@ -334,10 +334,12 @@ UnpackStatus Unpacker15::unpack(PackedInput& in, uint64_t unpackedSize, bool sol
     flagsCnt_ = 0;
     if (unpackedSize == 0) return UnpackStatus::Ok;
 
+    bits.refill();
     getFlags();
     flagsCnt_ = 8;
     while (window_.remaining() > 0) {
-        if (bits.overrun()) return UnpackStatus::Damaged;
+        bits.refill();  // one step reads far less than the look-ahead this keeps
+        if (bits.exhausted() || bits.readError()) return UnpackStatus::Damaged;
         if (!window_.flushIfFull()) return UnpackStatus::Stopped;
         if (stMode_) {
             literal();
@@ -369,7 +371,7 @@ UnpackStatus Unpacker15::unpack(PackedInput& in, uint64_t unpackedSize, bool sol
             shortMatch();
         }
     }
-    if (bits.overrun()) return UnpackStatus::Damaged;
+    if (bits.exhausted() || bits.readError()) return UnpackStatus::Damaged;
     return window_.flush() ? UnpackStatus::Ok : UnpackStatus::Stopped;
 }
 

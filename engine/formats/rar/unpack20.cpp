@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/formats/rar/rar_bits.h"
+#include "engine/formats/rar/rar_bit_input.h"
 #include "engine/formats/rar/rar_huffman.h"
 #include "engine/formats/rar/rar_window.h"
 #include "engine/formats/rar/unpacker.h"
@@ -99,16 +99,21 @@ uint8_t AudioChannel::decode(int delta, int& channelDelta) {
 
 class Unpacker20 final : public Unpacker {
 public:
-    Unpacker20() : window_(kWindowSize) {}
+    Unpacker20() : window_(kWindowSize) {
+        // Empty tables until a stream sends some, so that no decode ever meets an unbuilt table.
+        const uint8_t none[kMainCodes] = {};
+        for (HuffmanTable* t : {&mainCode_, &distCode_, &repLenCode_}) t->build(none, kMainCodes);
+        for (HuffmanTable& t : audioCode_) t.build(none, kAudioCodes);
+    }
     UnpackStatus unpack(PackedInput& in, uint64_t unpackedSize, bool solid, DataSink& sink) override;
 
 private:
     void reset();
-    bool readTables(RarBitReader& bits);
+    bool readTables(BitInput& bits);
     void match(uint32_t distance, uint32_t length);
     // One step of decoding; false on damage.
-    bool step(RarBitReader& bits);
-    void readTrailingTables(RarBitReader& bits);
+    bool step(BitInput& bits);
+    void readTrailingTables(BitInput& bits);
 
     RarWindow window_;
     bool started_ = false;
@@ -118,8 +123,8 @@ private:
     int channelDelta_ = 0;
     std::array<AudioChannel, kMaxChannels> audioState_{};
     std::array<uint8_t, kAudioCodes * kMaxChannels> oldLengths_{};
-    RarHuffman mainCode_, distCode_, repLenCode_;
-    std::array<RarHuffman, kMaxChannels> audioCode_;
+    HuffmanTable mainCode_, distCode_, repLenCode_;
+    std::array<HuffmanTable, kMaxChannels> audioCode_;
     std::array<uint32_t, 4> oldDist_{};
     unsigned oldDistPtr_ = 0;
     uint32_t lastDist_ = 0, lastLength_ = 0;
@@ -138,7 +143,8 @@ void Unpacker20::reset() {
     lastDist_ = lastLength_ = 0;
 }
 
-bool Unpacker20::readTables(RarBitReader& bits) {
+bool Unpacker20::readTables(BitInput& bits) {
+    bits.refill();
     const uint32_t head = bits.peek16();
     audio_ = (head & 0x8000) != 0;
     if (!(head & 0x4000)) oldLengths_.fill(0);  // lengths are sent whole, not as changes
@@ -152,36 +158,38 @@ bool Unpacker20::readTables(RarBitReader& bits) {
     }
 
     uint8_t levelLengths[kLevelCodes];
-    for (uint8_t& len : levelLengths) len = static_cast<uint8_t>(bits.read(4));
-    RarHuffman levels;
-    if (!levels.build(levelLengths, kLevelCodes)) return false;
+    for (uint8_t& len : levelLengths) {
+        bits.refill();
+        len = static_cast<uint8_t>(bits.take(4));
+    }
+    HuffmanTable levels;
+    levels.build(levelLengths, kLevelCodes);
 
     std::array<uint8_t, kAudioCodes * kMaxChannels> lengths{};
     for (unsigned i = 0; i < tableSize;) {
-        if (bits.overrun()) return false;
-        const int sym = levels.decode(bits);
-        if (sym < 0) return false;
+        bits.refill();
+        if (bits.exhausted()) return false;
+        const unsigned sym = levels.decode(bits);
         if (sym < 16) {
             lengths[i] = static_cast<uint8_t>((sym + oldLengths_[i]) & 0xF);
             ++i;
         } else if (sym == 16) {  // repeat the previous length 3-6 times
             if (i == 0) return false;
-            unsigned n = bits.read(2) + 3;
+            unsigned n = bits.take(2) + 3;
             for (; n > 0 && i < tableSize; --n, ++i) lengths[i] = lengths[i - 1];
         } else {  // 17: 3-10 zeros, 18: 11-138 zeros
-            unsigned n = sym == 17 ? bits.read(3) + 3 : bits.read(7) + 11;
+            unsigned n = sym == 17 ? bits.take(3) + 3 : bits.take(7) + 11;
             for (; n > 0 && i < tableSize; --n) lengths[i++] = 0;
         }
     }
-    if (bits.overrun()) return false;
+    if (bits.exhausted()) return false;
     tablesRead_ = true;
     if (audio_) {
-        for (unsigned c = 0; c < channels_; ++c)
-            if (!audioCode_[c].build(&lengths[c * kAudioCodes], kAudioCodes)) return false;
-    } else if (!mainCode_.build(&lengths[0], kMainCodes) ||
-               !distCode_.build(&lengths[kMainCodes], kDistCodes) ||
-               !repLenCode_.build(&lengths[kMainCodes + kDistCodes], kRepLenCodes)) {
-        return false;
+        for (unsigned c = 0; c < channels_; ++c) audioCode_[c].build(&lengths[c * kAudioCodes], kAudioCodes);
+    } else {
+        mainCode_.build(&lengths[0], kMainCodes);
+        distCode_.build(&lengths[kMainCodes], kDistCodes);
+        repLenCode_.build(&lengths[kMainCodes + kDistCodes], kRepLenCodes);
     }
     std::copy(lengths.begin(), lengths.begin() + tableSize, oldLengths_.begin());
     return true;
@@ -194,18 +202,16 @@ void Unpacker20::match(uint32_t distance, uint32_t length) {
     window_.copy(distance, length);
 }
 
-bool Unpacker20::step(RarBitReader& bits) {
+bool Unpacker20::step(BitInput& bits) {
     if (audio_) {
-        const int sym = audioCode_[curChannel_].decode(bits);
-        if (sym < 0) return false;
+        const unsigned sym = audioCode_[curChannel_].decode(bits);
         if (sym == 256) return readTables(bits);
         window_.put(audioState_[curChannel_].decode(sym, channelDelta_));
         if (++curChannel_ == channels_) curChannel_ = 0;
         return true;
     }
 
-    const int sym = mainCode_.decode(bits);
-    if (sym < 0) return false;
+    const unsigned sym = mainCode_.decode(bits);
     if (sym < 256) {
         window_.put(static_cast<uint8_t>(sym));
         return true;
@@ -213,11 +219,10 @@ bool Unpacker20::step(RarBitReader& bits) {
     if (sym >= 270) {  // a new match: length code, then distance code
         const unsigned lc = sym - 270;
         uint32_t length = kLengthBase[lc] + 3;
-        if (kLengthBits[lc]) length += bits.read(kLengthBits[lc]);
-        const int dc = distCode_.decode(bits);
-        if (dc < 0) return false;
+        if (kLengthBits[lc]) length += bits.take(kLengthBits[lc]);
+        const unsigned dc = distCode_.decode(bits);
         uint32_t distance = kDistBase[dc] + 1;
-        if (kDistBits[dc]) distance += bits.read(kDistBits[dc]);
+        if (kDistBits[dc]) distance += bits.take(kDistBits[dc]);
         if (distance >= 0x2000) {
             ++length;
             if (distance >= 0x40000) ++length;
@@ -232,10 +237,9 @@ bool Unpacker20::step(RarBitReader& bits) {
     }
     if (sym < 261) {  // one of the last four distances, with a new length
         const uint32_t distance = oldDist_[(oldDistPtr_ - (sym - 256)) & 3];
-        const int lc = repLenCode_.decode(bits);
-        if (lc < 0) return false;
+        const unsigned lc = repLenCode_.decode(bits);
         uint32_t length = kLengthBase[lc] + 2;
-        if (kLengthBits[lc]) length += bits.read(kLengthBits[lc]);
+        if (kLengthBits[lc]) length += bits.take(kLengthBits[lc]);
         if (distance >= 0x101) {
             ++length;
             if (distance >= 0x2000) {
@@ -249,16 +253,27 @@ bool Unpacker20::step(RarBitReader& bits) {
     // 261-268: a two-byte match at a short distance.
     const unsigned sc = sym - 261;
     uint32_t distance = kShortDistBase[sc] + 1;
-    distance += bits.read(kShortDistBits[sc]);
+    distance += bits.take(kShortDistBits[sc]);
     match(distance, 2);
     return true;
 }
 
+// True when at least n bytes, counted from the one holding the next bit, are left. BitInput
+// reads zeros for kSlack bytes past the end before it counts as exhausted; a copy of it that
+// skips n - 1 + kSlack bytes is exhausted exactly when fewer than n are left. The copy reads
+// nothing: after refill() the data is either at its end or at least 64 bytes ahead.
+bool hasBytes(BitInput& bits, size_t n) {
+    bits.refill();
+    BitInput probe = bits;
+    probe.skip(static_cast<unsigned>((n - 1 + BitInput::kSlack) * 8));
+    return !probe.exhausted();
+}
+
 // A stream may end an entry with the switch to new tables for the next entry of a solid archive;
 // they are read here, where the entry's own bits end.
-void Unpacker20::readTrailingTables(RarBitReader& bits) {
-    if (!bits.hasBytes(5)) return;
-    const int sym = audio_ ? audioCode_[curChannel_].decode(bits) : mainCode_.decode(bits);
+void Unpacker20::readTrailingTables(BitInput& bits) {
+    if (!hasBytes(bits, 5)) return;
+    const unsigned sym = audio_ ? audioCode_[curChannel_].decode(bits) : mainCode_.decode(bits);
     if (sym == (audio_ ? 256 : 269) && !readTables(bits)) tablesRead_ = false;
 }
 
@@ -267,11 +282,12 @@ UnpackStatus Unpacker20::unpack(PackedInput& in, uint64_t unpackedSize, bool sol
     started_ = true;
     window_.startEntry(unpackedSize, solid, sink);
     if (unpackedSize == 0) return UnpackStatus::Ok;
-    RarBitReader bits(in);
+    BitInput bits(in);
     if (!tablesRead_ && !readTables(bits)) return UnpackStatus::Damaged;
     while (window_.remaining() > 0) {
         if (!window_.flushIfFull()) return UnpackStatus::Stopped;
-        if (!step(bits) || bits.overrun()) {
+        bits.refill();  // one step reads far less than the look-ahead this keeps
+        if (!step(bits) || bits.exhausted() || bits.readError()) {
             tablesRead_ = false;
             return UnpackStatus::Damaged;
         }

@@ -1,0 +1,77 @@
+// Reads the packed bytes of a RAR entry as a stream of bits, most significant first, with a
+// 16-bit look-ahead. Past the end of the data it yields zeros and notes the overrun, so decoders
+// never read outside their buffer and stop on their own once the input is used up.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/formats/rar/unpacker.h"
+
+namespace norvane::engine::rar {
+
+class BitInput {
+public:
+    // Zero bytes past the data that a decoder may consume before the input counts as exhausted
+    // (look-ahead of the bit reader and the range coder's initial bytes).
+    static constexpr size_t kSlack = 16;
+
+    explicit BitInput(PackedInput& in) : in_(in), buf_(kBufferSize + kSlack + 8) {}
+
+    // Keeps at least 64 bytes of look-ahead in the buffer; call before decoding each symbol.
+    void refill() {
+        if (!eof_ && addr_ + 64 > filled_) fill();
+    }
+    // The next 16 bits, without consuming them.
+    uint32_t peek16() const {
+        const uint32_t v = (uint32_t{buf_[addr_]} << 16) | (uint32_t{buf_[addr_ + 1]} << 8) | buf_[addr_ + 2];
+        return (v >> (8 - bit_)) & 0xFFFF;
+    }
+    void skip(unsigned bits) {
+        bits += bit_;
+        addr_ += bits >> 3;
+        bit_ = bits & 7;
+        if (addr_ > filled_ + kSlack) addr_ = filled_ + kSlack;  // stays inside the buffer
+    }
+    uint32_t take(unsigned bits) {
+        const uint32_t v = peek16() >> (16 - bits);
+        skip(bits);
+        return v;
+    }
+    void alignToByte() {
+        if (bit_) skip(8 - bit_);
+    }
+    uint8_t byte() { return static_cast<uint8_t>(take(8)); }
+    // True once the decoder has read past the end of the data by more than the slack allows.
+    bool exhausted() const { return eof_ && addr_ >= filled_ + kSlack; }
+    bool readError() const { return readError_; }
+
+private:
+    static constexpr size_t kBufferSize = 0x10000;
+
+    void fill() {
+        // Keep what is left, then read behind it.
+        const size_t left = filled_ > addr_ ? filled_ - addr_ : 0;
+        for (size_t i = 0; i < left; ++i) buf_[i] = buf_[addr_ + i];
+        filled_ = left;
+        addr_ = 0;
+        while (filled_ < kBufferSize) {
+            const int64_t got = in_.read(buf_.data() + filled_, kBufferSize - filled_);
+            if (got <= 0) {
+                readError_ = got < 0;
+                eof_ = true;
+                break;
+            }
+            filled_ += static_cast<size_t>(got);
+        }
+        for (size_t i = filled_; i < buf_.size(); ++i) buf_[i] = 0;
+    }
+
+    PackedInput& in_;
+    std::vector<uint8_t> buf_;
+    size_t addr_ = 0, filled_ = 0;
+    unsigned bit_ = 0;
+    bool eof_ = false, readError_ = false;
+};
+
+}  // namespace norvane::engine::rar
