@@ -37,7 +37,6 @@ constexpr const char* kOtherCharset = "not UTF-8 in another charset than GBK; No
 constexpr const char* kUpperCase = "lhasa lower-cases names from DOS archives; we keep names as stored";
 constexpr const char* kLhaHeader = "libarchive's LHA reader refuses this header";
 constexpr const char* kLhaMethod = "a method libarchive does not decode (-lh1- -lh2- -lh3- -lz5-)";
-constexpr const char* kRarOld = "RAR 1.5/2.0 data: the engine has no decoder for these versions yet";
 constexpr const char* kRarCrypt = "encrypted RAR 5: libarchive cannot decrypt; the entries are listed as encrypted";
 constexpr const char* kCabSet = "a cabinet set; libarchive reads single cabinets only";
 constexpr const char* kFirstVolume =
@@ -199,9 +198,6 @@ const KnownDifference kKnown[] = {
      "the reference could not decrypt it; we extract the same files as the plain RAR samples"},
     {"rar/sharpcompress/Rar5.encrypted_filesOnly.rar", Known::Unreadable, kRarCrypt},
     {"rar/sharpcompress/Rar5.encrypted_filesAndHeader.rar", Known::Unreadable, kRarCrypt},
-    {"rar/sharpcompress/Rar15.rar", Known::Unreadable, kRarOld},
-    {"rar/sharpcompress/Rar2.rar", Known::Unreadable, kRarOld},
-    {"rar/sharpcompress/Rar2.multi.rar", Known::Unreadable, kRarOld},
     // UU
     {"uu/libarchive/test_read_filter_uudecode_base64_raw.uu", Known::Unreadable, kNotDetected},
 };

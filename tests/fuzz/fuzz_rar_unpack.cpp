@@ -1,7 +1,7 @@
 // libFuzzer target for the RAR 1.5-4.x decoders fed raw packed bytes, without any archive around
 // them. The first byte picks the unpack version and whether a second, solid entry follows that
-// continues the first one's window and tables; the next two bytes bound the unpacked size (at
-// most 1 MiB per entry). Any crash, hang or sanitizer report is a bug; Damaged is expected.
+// continues the first one's window and tables (also after damage); the next two bytes bound the
+// unpacked size (at most 1 MiB per entry). Any crash, hang or sanitizer report is a bug.
 #include "engine/formats/rar/unpacker.h"
 
 #include <algorithm>
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (twoEntries) {
         MemoryInput in2(data + first, size - first);
         CountingSink sink2;
-        const rar::UnpackStatus s2 = unpacker->unpack(in2, unpacked / 2, s1 == rar::UnpackStatus::Ok, sink2);
+        // Solid even after a damaged first entry: whatever state that left must not crash.
+        const rar::UnpackStatus s2 = unpacker->unpack(in2, unpacked / 2, true, sink2);
         if (sink2.written > unpacked / 2) __builtin_trap();
         if (s2 == rar::UnpackStatus::Ok && sink2.written != unpacked / 2) __builtin_trap();
     }
