@@ -148,8 +148,9 @@ private:
             return;
         }
         pos_ += length;
-        if (distance >= length) {
-            std::memcpy(w + dst, w + src, length);
+        if (src > dst || distance >= length) {
+            // The source lies ahead (a distance near the window size) or apart: a plain move.
+            std::memmove(w + dst, w + src, length);
         } else if (distance == 1) {
             std::memset(w + dst, w[src], length);
         } else {
