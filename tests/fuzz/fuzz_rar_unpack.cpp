@@ -1,31 +1,30 @@
-// libFuzzer target for the RAR 1.5-4.x decoders fed raw packed bytes. The first byte picks the
-// unpack version, the next three the entry size; the rest is one entry, or two when byte 4 is
-// odd (the second solid, so that state carried over from a damaged entry is exercised too).
-// Aborts when a decoder passes on more than the entry's size, or less while reporting Ok.
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-
+// libFuzzer target for the RAR 1.5-4.x decoders fed raw packed bytes, without any archive around
+// them. The first byte picks the unpack version and whether a second, solid entry follows that
+// continues the first one's window and tables (also after damage); the next two bytes bound the
+// unpacked size (at most 1 MiB per entry). Any crash, hang or sanitizer report is a bug.
 #include "engine/formats/rar/unpacker.h"
 
-using namespace norvane::engine;
-using namespace norvane::engine::rar;
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
-class Input : public PackedInput {
+using namespace norvane::engine;
+
+class MemoryInput : public rar::PackedInput {
 public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    MemoryInput(const uint8_t* data, size_t size) : data_(data), left_(size) {}
     int64_t read(uint8_t* out, size_t size) override {
-        size_t n = size < size_ - at_ ? size : size_ - at_;
-        if (n) std::memcpy(out, data_ + at_, n);
-        at_ += n;
+        const size_t n = std::min(size, left_);
+        if (n) std::memcpy(out, data_, n);
+        data_ += n;
+        left_ -= n;
         return static_cast<int64_t>(n);
     }
 
 private:
     const uint8_t* data_;
-    size_t size_, at_ = 0;
+    size_t left_;
 };
 
 class CountingSink : public DataSink {
@@ -37,26 +36,37 @@ public:
     uint64_t written = 0;
 };
 
-void Check(Unpacker& u, const uint8_t* data, size_t size, uint64_t unpacked, bool solid) {
-    Input in(data, size);
-    CountingSink sink;
-    UnpackStatus st = u.unpack(in, unpacked, solid, sink);
-    if (sink.written > unpacked || (st == UnpackStatus::Ok && sink.written != unpacked)) abort();
-}
+constexpr uint8_t kVersions[] = {15, 20, 26, 29, 36};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 5) return 0;
-    static const uint8_t kVersions[] = {15, 20, 26, 29, 36};
-    auto u = MakeUnpacker(kVersions[data[0] % sizeof kVersions]);
-    if (!u) return 0;
-    const uint64_t unpacked = (data[1] | data[2] << 8 | data[3] << 16) & 0x3FFFF;
-    const bool twoEntries = data[4] & 1;
-    data += 5;
-    size -= 5;
+    if (size < 3) return 0;
+    const size_t versionIndex = (data[0] & 7) % sizeof kVersions;
+    const bool twoEntries = data[0] & 8;
+    const uint64_t unpacked = (uint64_t{data[1]} | (uint64_t{data[2]} << 8)) * 16;
+    data += 3;
+    size -= 3;
+    // One decoder per version for the whole run, as a reader keeps one per archive: a first entry
+    // that is not solid starts from a clean state, and reusing the decoders spares the sanitizer
+    // re-poisoning a PPMd model of up to 256 MiB on every input.
+    static std::unique_ptr<rar::Unpacker> decoders[sizeof kVersions];
+    std::unique_ptr<rar::Unpacker>& unpacker = decoders[versionIndex];
+    if (!unpacker) unpacker = rar::MakeUnpacker(kVersions[versionIndex]);
+    if (!unpacker) return 0;
     const size_t first = twoEntries ? size / 2 : size;
-    Check(*u, data, first, unpacked, false);
-    if (twoEntries) Check(*u, data + first, size - first, unpacked, true);
+    MemoryInput in1(data, first);
+    CountingSink sink1;
+    const rar::UnpackStatus s1 = unpacker->unpack(in1, unpacked, false, sink1);
+    if (sink1.written > unpacked) __builtin_trap();
+    if (s1 == rar::UnpackStatus::Ok && sink1.written != unpacked) __builtin_trap();
+    if (twoEntries) {
+        MemoryInput in2(data + first, size - first);
+        CountingSink sink2;
+        // Solid even after a damaged first entry: whatever state that left must not crash.
+        const rar::UnpackStatus s2 = unpacker->unpack(in2, unpacked / 2, true, sink2);
+        if (sink2.written > unpacked / 2) __builtin_trap();
+        if (s2 == rar::UnpackStatus::Ok && sink2.written != unpacked / 2) __builtin_trap();
+    }
     return 0;
 }

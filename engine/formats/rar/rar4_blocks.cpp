@@ -48,7 +48,7 @@ void appendUtf8(std::string& out, uint32_t c) {
 
 std::string utf16ToUtf8(const std::vector<uint16_t>& wide) {
     std::string out;
-    for (size_t i = 0; i < wide.size(); ++i) {
+    for (size_t i = 0; i < wide.size() && wide[i] != 0; ++i) {
         uint32_t c = wide[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
@@ -304,7 +304,8 @@ std::string DecodeFileName(const uint8_t* stored, size_t size, bool unicode) {
     if (unicode && nul) {
         const size_t narrowSize = static_cast<size_t>(nul - stored);
         name = utf16ToUtf8(decodeWideName(stored, narrowSize, nul + 1, size - narrowSize - 1));
-    } else {
+    }
+    if (name.empty()) {
         // Without the wide form a Unicode name is stored as UTF-8.
         name = archiveNameToUtf8(std::string_view(reinterpret_cast<const char*>(stored), nul ? nul - stored : size));
     }

@@ -94,7 +94,7 @@ bool Rar4Reader::open(const ReaderSource& src, ReadError* err) {
         *err = {errOpeningFile, src.path};
         return false;
     }
-    walk_ = rar::WalkArchive(file_, parts.size() == 1 ? std::max<int64_t>(0, src.startOffset) : src.startOffset);
+    walk_ = rar::WalkArchive(file_, std::max<int64_t>(0, src.startOffset));
     if (walk_.files.empty() && walk_.error.code) {
         *err = walk_.error;
         return false;
@@ -183,6 +183,8 @@ DataResult Rar4Reader::readEncrypted(size_t k, DataSink& sink, PasswordSource* p
         if ((result == DataResult::CrcMismatch || (result == DataResult::Failed && err->code == errDecompression)) &&
             sink.restart()) {
             SecureClear(password);
+            // The run was decoded with the wrong key: the next password starts it afresh.
+            decodedThrough_ = ~size_t{0};
             passwords->rejected(f.name);
             *err = {};
             continue;
@@ -257,6 +259,10 @@ DataResult Rar4Reader::decodeOne(size_t k, DataSink& out, const std::string* pas
         }
     } else {
         rar::Unpacker* unpacker = unpackerFor(f.unpackVersion);
+        if (!unpacker) {
+            *err = {errUnsupportedVersion, "RAR unpack version " + std::to_string(f.unpackVersion)};
+            return DataResult::Failed;
+        }
         const bool solid = solidWithPrevious(f) && k > 0;
         switch (unpacker->unpack(input, f.unpackedSize, solid, bounded)) {
             case rar::UnpackStatus::Ok: break;

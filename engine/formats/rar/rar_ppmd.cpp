@@ -183,9 +183,12 @@ bool PpmModel::Impl::allocate(uint32_t megabytes) {
     // The sentinel unit at offset 0, the heap, and guard units after it (the free-block glue looks
     // at the unit behind a block).
     const size_t total = size_t{heapStart} + size + 3 * kUnitSize;
+    // Left uninitialised (up to 256 MiB): the model writes every byte before it reads it, but the
+    // sentinel and the guard behind the heap.
     base = new (std::nothrow) uint8_t[total];
     if (!base) return false;
-    std::memset(base, 0, total);
+    std::memset(base, 0, heapStart);
+    std::memset(base + heapStart + size, 0, 3 * kUnitSize);
     sizeBytes = size;
     heapEnd = heapStart + size / kUnitSize * kUnitSize;
     return true;
@@ -793,6 +796,8 @@ bool PpmModel::startBlock(BitInput& in, int* escChar) {
     }
     return m.validContext(m.minContext);
 }
+
+void PpmModel::forget() { impl_->started = false; }
 
 int PpmModel::decodeChar(BitInput& in) {
     impl_->in = &in;

@@ -23,6 +23,9 @@ public:
     bool startBlock(BitInput& in, int* escChar);
     // The next byte, or -1 when the stream is damaged.
     int decodeChar(BitInput& in);
+    // A new stream that does not continue this one: its first block must set the model up
+    // afresh. The memory is kept for it.
+    void forget();
 
 private:
     struct Impl;

@@ -10,6 +10,7 @@
 #include "engine/formats/rar/unpacker.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -114,7 +115,10 @@ private:
 
 class Unpack29 : public Unpacker {
 public:
-    Unpack29() : window_(kWindowSize), filterMemory_(kFilterMemorySize + 4) {}
+    // calloc: the window's pages are zero without being written first.
+    Unpack29()
+        : window_(static_cast<uint8_t*>(std::calloc(kWindowSize, 1)), &std::free), filterMemory_(kFilterMemorySize + 4) {}
+    bool ready() const { return window_ != nullptr; }
     UnpackStatus unpack(PackedInput& in, uint64_t unpackedSize, bool solid, DataSink& sink) override;
 
 private:
@@ -129,10 +133,31 @@ private:
     Step decodeLz(BitInput& in);
     Step decodePpm(BitInput& in);
 
-    void putByte(uint8_t b) { window_[pos_++ & kWindowMask] = b; }
+    void putByte(uint8_t b) { window_.get()[pos_++ & kWindowMask] = b; }
     void copyMatch(uint32_t length, uint32_t distance) {
-        for (uint32_t i = 0; i < length; ++i, ++pos_)
-            window_[pos_ & kWindowMask] = window_[(pos_ - distance) & kWindowMask];
+        uint8_t* w = window_.get();
+        // Distances act modulo the window; a multiple of it copies each byte onto itself.
+        distance &= kWindowMask;
+        if (distance == 0) {
+            pos_ += length;
+            return;
+        }
+        const uint32_t dst = pos_ & kWindowMask, src = (pos_ - distance) & kWindowMask;
+        if (dst + length > kWindowSize || src + length > kWindowSize) {  // wraps around the window
+            for (uint32_t i = 0; i < length; ++i, ++pos_) w[pos_ & kWindowMask] = w[(pos_ - distance) & kWindowMask];
+            return;
+        }
+        pos_ += length;
+        if (distance >= length) {
+            std::memcpy(w + dst, w + src, length);
+        } else if (distance == 1) {
+            std::memset(w + dst, w[src], length);
+        } else {
+            // Overlapping: each piece of at most `distance` bytes is complete before it is read.
+            uint32_t i = 0;
+            for (; distance >= 8 && i + 8 <= length; i += 8) std::memcpy(w + dst + i, w + src + i, 8);
+            for (; i < length; ++i) w[dst + i] = w[src + i];
+        }
     }
     void rememberDistance(uint32_t distance) {
         oldDist_[3] = oldDist_[2];
@@ -146,7 +171,7 @@ private:
     bool writeOut(const uint8_t* data, size_t size);
     bool writeWindow(uint64_t from, uint64_t to);
 
-    std::vector<uint8_t> window_;
+    std::unique_ptr<uint8_t, decltype(&std::free)> window_;
     uint64_t pos_ = 0;       // bytes decoded into the window, ever
     uint64_t written_ = 0;   // bytes of them passed on (or dropped between entries)
     uint32_t oldDist_[4] = {};
@@ -170,7 +195,8 @@ private:
 };
 
 void Unpack29::resetState() {
-    std::fill(window_.begin(), window_.end(), 0);
+    // A damaged stream may copy from before its start: it finds zeros, not an earlier entry.
+    std::memset(window_.get(), 0, static_cast<size_t>(std::min<uint64_t>(pos_, kWindowSize)));
     pos_ = written_ = 0;
     std::fill(std::begin(oldDist_), std::end(oldDist_), 0);
     lastLength_ = 0;
@@ -179,6 +205,7 @@ void Unpack29::resetState() {
     prevLowDist_ = lowDistRepeat_ = 0;
     ppmBlock_ = false;
     ppmEscape_ = 2;
+    if (ppm_) ppm_->forget();
     programs_.clear();
     lastProgram_ = 0;
     pending_.clear();
@@ -375,7 +402,7 @@ bool Unpack29::writeWindow(uint64_t from, uint64_t to) {
     while (from < to) {
         const uint32_t at = static_cast<uint32_t>(from & kWindowMask);
         const size_t n = static_cast<size_t>(std::min<uint64_t>(to - from, kWindowSize - at));
-        if (!writeOut(window_.data() + at, n)) return false;
+        if (!writeOut(window_.get() + at, n)) return false;
         from += n;
     }
     return true;
@@ -396,7 +423,7 @@ Unpack29::Step Unpack29::flush(bool final) {
             return Step::Go;
         }
         pending_.pop_front();
-        for (uint32_t i = 0; i < f.length; ++i) filterMemory_[i] = window_[(f.start + i) & kWindowMask];
+        for (uint32_t i = 0; i < f.length; ++i) filterMemory_[i] = window_.get()[(f.start + i) & kWindowMask];
         uint32_t outOffset = 0, outSize = 0;
         const uint32_t fileOffset = static_cast<uint32_t>(entryWritten_);
         if (!RunStandardFilter(f.type, filterMemory_.data(), f.registers, f.registers[4], fileOffset, &outOffset,
@@ -582,6 +609,9 @@ UnpackStatus Unpack29::unpack(PackedInput& packed, uint64_t unpackedSize, bool s
 
 }  // namespace
 
-std::unique_ptr<Unpacker> MakeUnpacker29() { return std::make_unique<Unpack29>(); }
+std::unique_ptr<Unpacker> MakeUnpacker29() {
+    auto u = std::make_unique<Unpack29>();
+    return u->ready() ? std::move(u) : nullptr;
+}
 
 }  // namespace norvane::engine::rar
