@@ -204,6 +204,24 @@ TEST(RarUnpack20, SolidEntryKeepsTablesWindowAndLastMatch) {
     EXPECT_EQ(out, std::string("z") + std::string(7, '\0') + "z");
 }
 
+TEST(RarUnpack20, TablesSentAfterAnEntrysLastByteServeTheNextSolidEntry) {
+    auto u = MakeUnpacker20();
+    BitWriter first;
+    PutLzTables(first);
+    PutLiterals(first, "abc");
+    first.put(269, kMainBits);  // after the entry's last byte: audio tables for the next entry
+    PutAudioTables(first, 1);
+    std::string out;
+    ASSERT_EQ(Unpack(*u, first.bytes(), 3, false, &out), UnpackStatus::Ok);
+    EXPECT_EQ(out, "abc");
+
+    BitWriter second;
+    second.put(0x03, kAudioBits);
+    second.put(0x01, kAudioBits);
+    ASSERT_EQ(Unpack(*u, second.bytes(), 2, true, &out), UnpackStatus::Ok);
+    EXPECT_EQ(out, "\xFD\xFC");
+}
+
 TEST(RarUnpack20, OutputStopsAtTheEntrySizeInsideAMatch) {
     BitWriter w;
     PutLzTables(w);
