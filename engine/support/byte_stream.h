@@ -51,4 +51,24 @@ private:
     uint64_t count_ = 0;
 };
 
+// Stops a decoder that produces more than the archive's header promised.
+class LimitSink : public DataSink {
+public:
+    LimitSink(DataSink& next, uint64_t limit) : next_(next), left_(limit) {}
+    bool write(const uint8_t* data, size_t size) override {
+        if (size > left_) {
+            overflow_ = true;
+            return false;
+        }
+        left_ -= size;
+        return next_.write(data, size);
+    }
+    bool overflow() const { return overflow_; }
+
+private:
+    DataSink& next_;
+    uint64_t left_;
+    bool overflow_ = false;
+};
+
 }  // namespace norvane::engine

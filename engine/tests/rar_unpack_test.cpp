@@ -33,21 +33,6 @@ private:
     size_t used_ = 0;
 };
 
-class MemoryInput : public PackedInput {
-public:
-    explicit MemoryInput(std::vector<uint8_t> data) : data_(std::move(data)) {}
-    int64_t read(uint8_t* out, size_t size) override {
-        size_t n = std::min(size, data_.size() - at_);
-        std::copy_n(data_.begin() + at_, n, out);
-        at_ += n;
-        return static_cast<int64_t>(n);
-    }
-
-private:
-    std::vector<uint8_t> data_;
-    size_t at_ = 0;
-};
-
 class StringSink : public DataSink {
 public:
     explicit StringSink(size_t stopAfter = SIZE_MAX) : stopAfter_(stopAfter) {}
@@ -63,7 +48,7 @@ private:
 
 UnpackStatus Unpack(Unpacker& u, const std::vector<uint8_t>& data, uint64_t size, bool solid,
                     std::string* out) {
-    MemoryInput in(data);
+    MemoryInput in(data.data(), data.size());
     StringSink sink;
     UnpackStatus st = u.unpack(in, size, solid, sink);
     *out = sink.out;
@@ -109,7 +94,7 @@ TEST(RarUnpackFixtures, WholeEntriesDecodeAndCutOrStoppedOnesDoNot) {
                 EXPECT_EQ(Unpack(*u, cut, e.size, false, &out), UnpackStatus::Damaged) << rel << " " << keep;
                 EXPECT_LT(out.size(), e.size);
             }
-            MemoryInput in(e.data);
+            MemoryInput in(e.data.data(), e.data.size());
             StringSink stopping(1000);
             EXPECT_EQ(u->unpack(in, e.size, false, stopping), UnpackStatus::Stopped) << rel;
         }
@@ -267,7 +252,7 @@ TEST(RarUnpack20, SinkStopIsReported) {
     w.put(270 + 5, kMainBits);  // length 8 at distance 2
     w.put(1, kDistBits);
     for (int i = 0; i < 100000; ++i) w.put(256, kMainBits);  // and again, 800000 bytes in all
-    MemoryInput in(w.bytes());
+    MemoryInput in(w.bytes().data(), w.bytes().size());
     StringSink sink(1000);
     auto u = MakeUnpacker20();
     EXPECT_EQ(u->unpack(in, 800010, false, sink), UnpackStatus::Stopped);

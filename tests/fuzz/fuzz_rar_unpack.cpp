@@ -11,22 +11,6 @@ namespace {
 
 using namespace norvane::engine;
 
-class MemoryInput : public rar::PackedInput {
-public:
-    MemoryInput(const uint8_t* data, size_t size) : data_(data), left_(size) {}
-    int64_t read(uint8_t* out, size_t size) override {
-        const size_t n = std::min(size, left_);
-        if (n) std::memcpy(out, data_, n);
-        data_ += n;
-        left_ -= n;
-        return static_cast<int64_t>(n);
-    }
-
-private:
-    const uint8_t* data_;
-    size_t left_;
-};
-
 class CountingSink : public DataSink {
 public:
     bool write(const uint8_t*, size_t size) override {
@@ -55,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!unpacker) unpacker = rar::MakeUnpacker(kVersions[versionIndex]);
     if (!unpacker) return 0;
     const size_t first = twoEntries ? size / 2 : size;
-    MemoryInput in1(data, first);
+    rar::MemoryInput in1(data, first);
     CountingSink sink1;
     const rar::UnpackStatus s1 = unpacker->unpack(in1, unpacked, false, sink1);
     if (sink1.written > unpacked) __builtin_trap();
     if (s1 == rar::UnpackStatus::Ok && sink1.written != unpacked) __builtin_trap();
     if (twoEntries) {
-        MemoryInput in2(data + first, size - first);
+        rar::MemoryInput in2(data + first, size - first);
         CountingSink sink2;
         // Solid even after a damaged first entry: whatever state that left must not crash.
         const rar::UnpackStatus s2 = unpacker->unpack(in2, unpacked / 2, true, sink2);

@@ -25,26 +25,6 @@ public:
     bool write(const uint8_t*, size_t) override { return true; }
 };
 
-// Stops a decoder that produces more than the header promised.
-class BoundedSink : public DataSink {
-public:
-    BoundedSink(DataSink& next, uint64_t limit) : next_(next), left_(limit) {}
-    bool write(const uint8_t* data, size_t size) override {
-        if (size > left_) {
-            overflow_ = true;
-            return false;
-        }
-        left_ -= size;
-        return next_.write(data, size);
-    }
-    bool overflow() const { return overflow_; }
-
-private:
-    DataSink& next_;
-    uint64_t left_;
-    bool overflow_ = false;
-};
-
 class Rar4Reader : public ArchiveReader {
 public:
     ~Rar4Reader() override { SecureClear(password_); }
@@ -244,7 +224,7 @@ DataResult Rar4Reader::decodeOne(size_t k, DataSink& out, const std::string* pas
     }
     rar::EntryInput input(file_, f.parts, std::move(cipher));
     CheckingSink checked(out);
-    BoundedSink bounded(checked, f.unpackedSize);
+    LimitSink bounded(checked, f.unpackedSize);
     DataResult result = DataResult::Ok;
     if (!unpacking) {
         uint8_t buf[64 * 1024];

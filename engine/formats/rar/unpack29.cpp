@@ -97,22 +97,6 @@ struct PendingFilter {
 };
 
 // The filter definition's bytes, read by a BitInput of their own.
-class BufferInput : public PackedInput {
-public:
-    BufferInput(const uint8_t* data, size_t size) : data_(data), left_(size) {}
-    int64_t read(uint8_t* out, size_t size) override {
-        const size_t n = std::min(size, left_);
-        std::memcpy(out, data_, n);
-        data_ += n;
-        left_ -= n;
-        return static_cast<int64_t>(n);
-    }
-
-private:
-    const uint8_t* data_;
-    size_t left_;
-};
-
 class Unpack29 : public Unpacker {
 public:
     // calloc: the window's pages are zero without being written first.
@@ -335,7 +319,7 @@ bool Unpack29::readFilterFromPpm(BitInput& in) {
 // program's bytes.
 bool Unpack29::addFilter(const uint8_t* def, size_t defSize) {
     const uint8_t flags = def[0];
-    BufferInput source(def + 1, defSize - 1);
+    MemoryInput source(def + 1, defSize - 1);
     BitInput in(source);
     in.refill();
     size_t number = lastProgram_;

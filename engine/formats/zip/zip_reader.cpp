@@ -40,26 +40,6 @@ const char* methodName(uint16_t method) {
 
 bool isUnixHost(uint8_t host) { return host == 3 || host == 19; }
 
-// Stops a decoder that produces more than the directory promised.
-class LimitSink : public DataSink {
-public:
-    LimitSink(DataSink& next, uint64_t limit) : next_(next), left_(limit) {}
-    bool write(const uint8_t* data, size_t size) override {
-        if (size > left_) {
-            overflow_ = true;
-            return false;
-        }
-        left_ -= size;
-        return next_.write(data, size);
-    }
-    bool overflow() const { return overflow_; }
-
-private:
-    DataSink& next_;
-    uint64_t left_;
-    bool overflow_ = false;
-};
-
 class ZipReader : public ArchiveReader {
 public:
     bool open(const ReaderSource& src, ReadError* err);
