@@ -42,6 +42,10 @@ uint32_t dosDateTimeFromUnix(time_t t) {
 time_t unixFromDosDateTime(uint32_t value) {
     DosFields f;
     if (!splitDosDateTime(value, &f)) f = DosFields{};
+    return unixFromLocalFields(f);
+}
+
+time_t unixFromLocalFields(const DosFields& f) {
     struct tm tm {};
     tm.tm_year = f.year - 1900;
     tm.tm_mon = f.month - 1;

@@ -20,5 +20,7 @@ uint32_t joinDosDateTime(const DosFields& f);
 uint32_t dosDateTimeFromUnix(time_t t);
 // The instant the local DOS value names; an invalid value gives 1980-01-01 00:00:00 local time.
 time_t unixFromDosDateTime(uint32_t value);
+// The instant local date-time fields name (daylight saving time as the date has it).
+time_t unixFromLocalFields(const DosFields& f);
 
 }  // namespace norvane

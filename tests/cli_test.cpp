@@ -2,6 +2,8 @@
 // what lands on disk, the exit codes, and the answers to its questions given on stdin.
 #include <gtest/gtest.h>
 
+#include "cli_test_support.h"
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,49 +13,27 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace norvane::test;
 
 struct CliRun {
     int exitCode = -1;
     std::string out, err;
 };
 
-std::string readText(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void writeText(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-class Cli : public ::testing::Test {
+class Cli : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/cli-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs norvane-cli in the test folder with stdin from the given text.
     CliRun run(const std::vector<std::string>& args, const std::string& input = "") {
-        writeText(dir_ / ".stdin", input);
-        std::string command = "cd " + quote(dir_.string()) + " && " + quote(std::string(NORVANE_BIN_DIR) + "/norvane-cli");
-        for (const std::string& a : args) command += " " + quote(a);
+        WriteText(dir_ / ".stdin", input);
+        std::string command = "cd " + ShellQuote(dir_.string()) + " && " + ShellQuote(std::string(NORVANE_BIN_DIR) + "/norvane-cli");
+        for (const std::string& a : args) command += " " + ShellQuote(a);
         command += " < .stdin > .stdout 2> .stderr";
         const int status = std::system(command.c_str());
         CliRun r;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readText(dir_ / ".stdout");
-        r.err = readText(dir_ / ".stderr");
+        r.out = ReadText(dir_ / ".stdout");
+        r.err = ReadText(dir_ / ".stderr");
         return r;
     }
 
@@ -64,23 +44,21 @@ protected:
         for (char& c : noise) c = static_cast<char>(rng());
         std::string text;
         for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + " of the notes\n";
-        writeText(root / "notes.txt", text);
-        writeText(root / "data.bin", noise);
-        writeText(root / "empty.dat", "");
-        writeText(root / "bundle.zip", noise.substr(0, 5000));
-        writeText(root / "docs" / "readme.txt", "read me\n");
-        writeText(root / "docs" / "sub" / "deep.c", "int main(void) { return 0; }\n");
+        WriteText(root / "notes.txt", text);
+        WriteText(root / "data.bin", noise);
+        WriteText(root / "empty.dat", "");
+        WriteText(root / "bundle.zip", noise.substr(0, 5000));
+        WriteText(root / "docs" / "readme.txt", "read me\n");
+        WriteText(root / "docs" / "sub" / "deep.c", "int main(void) { return 0; }\n");
     }
 
     static std::vector<std::pair<std::string, std::string>> treeFiles(const fs::path& root) {
         std::vector<std::pair<std::string, std::string>> files;
         for (const auto& e : fs::recursive_directory_iterator(root))
-            if (e.is_regular_file()) files.emplace_back(fs::relative(e.path(), root).string(), readText(e.path()));
+            if (e.is_regular_file()) files.emplace_back(fs::relative(e.path(), root).string(), ReadText(e.path()));
         std::sort(files.begin(), files.end());
         return files;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(Cli, AddsListsTestsAndExtractsATreeAtEveryLevel) {
@@ -105,13 +83,13 @@ TEST_F(Cli, JsonListingCarriesEveryEntry) {
     ASSERT_EQ(run({"a", "t.vqz", "tree"}).exitCode, 0);
     const CliRun r = run({"l", "t.vqz", "--json"});
     ASSERT_EQ(r.exitCode, 0);
-    writeText(dir_ / "listing.json", r.out);
+    WriteText(dir_ / "listing.json", r.out);
     // python's json module is the judge of the syntax.
     const int status = std::system(("python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); "
                                     "assert len(d['entries'])==9; "
                                     "assert any(e['name']=='tree/notes.txt' and e['size']==" +
                                     std::to_string(fs::file_size(dir_ / "tree/notes.txt")) +
-                                    " for e in d['entries'])\" " + quote((dir_ / "listing.json").string()))
+                                    " for e in d['entries'])\" " + ShellQuote((dir_ / "listing.json").string()))
                                        .c_str());
     EXPECT_EQ(status, 0) << r.out;
 }
@@ -125,8 +103,8 @@ TEST_F(Cli, SelectsWithPatternsAndFlattensWithE) {
     EXPECT_FALSE(fs::exists(dir_ / "sel/tree/docs/sub/deep.c"));
 
     ASSERT_EQ(run({"e", "t.vqz", "-o", "flat", "tree/docs"}).exitCode, 0);
-    EXPECT_EQ(readText(dir_ / "flat/deep.c"), readText(dir_ / "tree/docs/sub/deep.c"));
-    EXPECT_EQ(readText(dir_ / "flat/readme.txt"), "read me\n");
+    EXPECT_EQ(ReadText(dir_ / "flat/deep.c"), ReadText(dir_ / "tree/docs/sub/deep.c"));
+    EXPECT_EQ(ReadText(dir_ / "flat/readme.txt"), "read me\n");
 
     ASSERT_EQ(run({"d", "t.vqz", "*.txt"}).exitCode, 0);
     const CliRun listing = run({"l", "t.vqz"});
@@ -135,8 +113,8 @@ TEST_F(Cli, SelectsWithPatternsAndFlattensWithE) {
 }
 
 TEST_F(Cli, ExitCodesTellTheCauseApart) {
-    writeText(dir_ / "plain.txt", "not an archive, just some words\n");
-    writeText(dir_ / "afile", "x");
+    WriteText(dir_ / "plain.txt", "not an archive, just some words\n");
+    WriteText(dir_ / "afile", "x");
     ASSERT_EQ(run({"a", "good.vqz", "plain.txt"}).exitCode, 0);
     struct Case {
         std::vector<std::string> args;
@@ -175,12 +153,12 @@ TEST_F(Cli, ExitCodesTellTheCauseApart) {
 }
 
 TEST_F(Cli, OverwriteQuestionsAreAnsweredOnStdin) {
-    writeText(dir_ / "src/a.txt", "archived a\n");
-    writeText(dir_ / "src/b.txt", "archived b\n");
+    WriteText(dir_ / "src/a.txt", "archived a\n");
+    WriteText(dir_ / "src/b.txt", "archived b\n");
     ASSERT_EQ(run({"a", "t.vqz", "src", "-m", "1"}).exitCode, 0);
     const auto reset = [&] {
-        writeText(dir_ / "o/a.txt", "local a\n");
-        writeText(dir_ / "o/b.txt", "local b\n");
+        WriteText(dir_ / "o/a.txt", "local a\n");
+        WriteText(dir_ / "o/b.txt", "local b\n");
     };
     struct Case {
         std::string answers;
@@ -206,65 +184,65 @@ TEST_F(Cli, OverwriteQuestionsAreAnsweredOnStdin) {
         args.insert(args.end(), c.flags.begin(), c.flags.end());
         const CliRun r = run(args, c.answers);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        EXPECT_EQ(readText(dir_ / "o/a.txt"), c.a);
-        EXPECT_EQ(readText(dir_ / "o/b.txt"), c.b);
+        EXPECT_EQ(ReadText(dir_ / "o/a.txt"), c.a);
+        EXPECT_EQ(ReadText(dir_ / "o/b.txt"), c.b);
     }
 }
 
 TEST_F(Cli, RenameAnswerWritesUnderANewNameInsideTheDestination) {
-    writeText(dir_ / "src/a.txt", "archived a\n");
+    WriteText(dir_ / "src/a.txt", "archived a\n");
     ASSERT_EQ(run({"a", "t.vqz", "src/a.txt"}).exitCode, 0);
-    writeText(dir_ / "o/a.txt", "local a\n");
-    writeText(dir_ / "o/taken.txt", "taken\n");
+    WriteText(dir_ / "o/a.txt", "local a\n");
+    WriteText(dir_ / "o/taken.txt", "taken\n");
     // An escaping name and an existing one are refused before the good one is taken.
     const CliRun r = run({"x", "t.vqz", "-o", "o"}, "r\n../outside.txt\ntaken.txt\nkept/a2.txt\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(readText(dir_ / "o/a.txt"), "local a\n");
-    EXPECT_EQ(readText(dir_ / "o/taken.txt"), "taken\n");
-    EXPECT_EQ(readText(dir_ / "o/kept/a2.txt"), "archived a\n");
+    EXPECT_EQ(ReadText(dir_ / "o/a.txt"), "local a\n");
+    EXPECT_EQ(ReadText(dir_ / "o/taken.txt"), "taken\n");
+    EXPECT_EQ(ReadText(dir_ / "o/kept/a2.txt"), "archived a\n");
     EXPECT_FALSE(fs::exists(dir_ / "outside.txt"));
 }
 
 TEST_F(Cli, ReplaceQuestionOnAddingKeepsOrReplacesTheEntry) {
-    writeText(dir_ / "f.txt", "first version\n");
+    WriteText(dir_ / "f.txt", "first version\n");
     ASSERT_EQ(run({"a", "t.vqz", "f.txt"}).exitCode, 0);
-    const std::string original = readText(dir_ / "t.vqz");
-    writeText(dir_ / "f.txt", "second, longer version\n");
+    const std::string original = ReadText(dir_ / "t.vqz");
+    WriteText(dir_ / "f.txt", "second, longer version\n");
 
     EXPECT_EQ(run({"a", "t.vqz", "f.txt"}, "q\n").exitCode, 5);
-    EXPECT_EQ(readText(dir_ / "t.vqz"), original);  // cancelled: untouched
+    EXPECT_EQ(ReadText(dir_ / "t.vqz"), original);  // cancelled: untouched
     EXPECT_EQ(run({"a", "t.vqz", "f.txt"}, "n\n").exitCode, 0);
     ASSERT_EQ(run({"x", "t.vqz", "-o", "o1"}).exitCode, 0);
-    EXPECT_EQ(readText(dir_ / "o1/f.txt"), "first version\n");
+    EXPECT_EQ(ReadText(dir_ / "o1/f.txt"), "first version\n");
 
     EXPECT_EQ(run({"a", "t.vqz", "f.txt"}, "y\n").exitCode, 0);
     ASSERT_EQ(run({"x", "t.vqz", "-o", "o2"}).exitCode, 0);
-    EXPECT_EQ(readText(dir_ / "o2/f.txt"), "second, longer version\n");
+    EXPECT_EQ(ReadText(dir_ / "o2/f.txt"), "second, longer version\n");
 }
 
 TEST_F(Cli, CommentIsShownSetAndRemoved) {
-    writeText(dir_ / "f.txt", "content\n");
+    WriteText(dir_ / "f.txt", "content\n");
     ASSERT_EQ(run({"a", "t.vqz", "f.txt"}).exitCode, 0);
-    const std::string original = readText(dir_ / "t.vqz");
+    const std::string original = ReadText(dir_ / "t.vqz");
     ASSERT_EQ(run({"c", "t.vqz", "first line\nsecond line"}).exitCode, 0);
     EXPECT_EQ(run({"c", "t.vqz"}).out, "first line\nsecond line\n");
     ASSERT_EQ(run({"c", "t.vqz", "-"}, "from stdin").exitCode, 0);
     EXPECT_EQ(run({"c", "t.vqz"}).out, "from stdin\n");
     ASSERT_EQ(run({"c", "t.vqz", "--remove"}).exitCode, 0);
     EXPECT_EQ(run({"c", "t.vqz"}).out, "");
-    EXPECT_EQ(readText(dir_ / "t.vqz"), original);
+    EXPECT_EQ(ReadText(dir_ / "t.vqz"), original);
     EXPECT_EQ(run({"c", "t.vqz", std::string(70000, 'x')}).exitCode, 1);
 }
 
 TEST_F(Cli, DamagedDataIsReportedPerEntry) {
-    writeText(dir_ / "src/a.txt", std::string(5000, 'a'));
-    writeText(dir_ / "src/b.dat", std::string(5000, 'b'));
+    WriteText(dir_ / "src/a.txt", std::string(5000, 'a'));
+    WriteText(dir_ / "src/b.dat", std::string(5000, 'b'));
     ASSERT_EQ(run({"a", "t.vqz", "src", "-l", "0"}).exitCode, 0);
-    std::string bytes = readText(dir_ / "t.vqz");
+    std::string bytes = ReadText(dir_ / "t.vqz");
     const size_t at = bytes.find(std::string(100, 'b'));
     ASSERT_NE(at, std::string::npos);
     bytes[at + 50] = 'X';
-    writeText(dir_ / "t.vqz", bytes);
+    WriteText(dir_ / "t.vqz", bytes);
     const CliRun r = run({"t", "t.vqz"});
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_NE(r.out.find("BAD  src/b.dat"), std::string::npos) << r.out;
@@ -274,7 +252,7 @@ TEST_F(Cli, DamagedDataIsReportedPerEntry) {
 
 TEST_F(Cli, StoredNamesCannotDriveTheTerminal) {
     const std::string hostile = "evil\x1b]0;owned\x07\x1b[31mred\xe2\x80\xaetxt.exe";
-    writeText(dir_ / "src" / hostile, "x");
+    WriteText(dir_ / "src" / hostile, "x");
     ASSERT_EQ(run({"a", "t.vqz", "src"}).exitCode, 0);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"l", "t.vqz"}, {"l", "t.vqz", "--json"}, {"t", "t.vqz"}, {"x", "t.vqz", "-o", "o"}}) {

@@ -2,6 +2,8 @@
 // tools reading what it writes and making what it reads.
 #include <gtest/gtest.h>
 
+#include "cli_test_support.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,59 +13,40 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void Write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using namespace norvane::test;
 
 const std::string kLine = "a line of compressible text";
 
-class EngineCli : public ::testing::Test {
+class EngineCli : public ScratchFolderTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/engine-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ScratchFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         std::string text;
         for (int i = 0; i < 300; ++i) text += kLine + "\n";
-        Write(dir_ / "src/docs/a.txt", text);
-        Write(dir_ / "src/b.txt", "bee\n");
+        WriteText(dir_ / "src/docs/a.txt", text);
+        WriteText(dir_ / "src/b.txt", "bee\n");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Exit status of a shell command run in the test folder (stdin empty, output kept in .out).
     int Sh(const std::string& command) {
-        const int status = std::system(("cd " + Quote(dir_.string()) + " && (" + command +
+        const int status = std::system(("cd " + ShellQuote(dir_.string()) + " && (" + command +
                                         ") < /dev/null > .out 2>&1").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    int Cli(const std::string& args) { return Sh(Quote(std::string(NORVANE_BIN_DIR) + "/norvane-cli") + " " + args); }
-    std::string Out() { return Read(dir_ / ".out"); }
-    fs::path dir_;
+    int Cli(const std::string& args) { return Sh(ShellQuote(std::string(NORVANE_BIN_DIR) + "/norvane-cli") + " " + args); }
+    std::string Out() { return ReadText(dir_ / ".out"); }
 };
 
 TEST_F(EngineCli, WritesZipAndTarThatTheReferenceToolsRead) {
     if (Sh("command -v unzip && command -v tar") != 0) GTEST_SKIP();
     ASSERT_EQ(Cli("a new.zip src/docs src/b.txt"), 0) << Out();
     ASSERT_EQ(Sh("unzip -q -d unz new.zip"), 0) << Out();
-    EXPECT_EQ(Read(dir_ / "unz/docs/a.txt"), Read(dir_ / "src/docs/a.txt"));
-    EXPECT_EQ(Read(dir_ / "unz/b.txt"), "bee\n");
+    EXPECT_EQ(ReadText(dir_ / "unz/docs/a.txt"), ReadText(dir_ / "src/docs/a.txt"));
+    EXPECT_EQ(ReadText(dir_ / "unz/b.txt"), "bee\n");
     ASSERT_EQ(Cli("a new.tar src/docs"), 0) << Out();
     ASSERT_EQ(Sh("mkdir untar && tar -xf new.tar -C untar"), 0) << Out();
-    EXPECT_EQ(Read(dir_ / "untar/docs/a.txt"), Read(dir_ / "src/docs/a.txt"));
+    EXPECT_EQ(ReadText(dir_ / "untar/docs/a.txt"), ReadText(dir_ / "src/docs/a.txt"));
 
     ASSERT_EQ(Cli("c new.zip 'made by the test'"), 0) << Out();
     ASSERT_EQ(Sh("unzip -z new.zip"), 0);
@@ -86,18 +69,18 @@ TEST_F(EngineCli, ReadsWhatTheToolsWriteWithPasswordsAndFlatExtraction) {
     EXPECT_FALSE(fs::exists(dir_ / "wrong/b.txt"));
 
     ASSERT_EQ(Cli("e enc.zip -o flat --password s3cret docs"), 0) << Out();
-    EXPECT_EQ(Read(dir_ / "flat/a.txt"), Read(dir_ / "src/docs/a.txt"));
+    EXPECT_EQ(ReadText(dir_ / "flat/a.txt"), ReadText(dir_ / "src/docs/a.txt"));
     EXPECT_FALSE(fs::exists(dir_ / "flat/b.txt"));  // only the folder that was named
     EXPECT_EQ(Cli("t enc.zip --password s3cret"), 0) << Out();
 
     ASSERT_EQ(Sh("cd src && 7z a -bd ../t.7z docs b.txt"), 0);
     ASSERT_EQ(Cli("x t.7z -o seven"), 0) << Out();
-    EXPECT_EQ(Read(dir_ / "seven/b.txt"), "bee\n");
+    EXPECT_EQ(ReadText(dir_ / "seven/b.txt"), "bee\n");
 }
 
 TEST_F(EngineCli, ExitCodesForMissingAndUnknownFiles) {
     EXPECT_EQ(Cli("l missing.zip"), 3);
-    Write(dir_ / "plain.dat", std::string(100, 'x'));
+    WriteText(dir_ / "plain.dat", std::string(100, 'x'));
     EXPECT_EQ(Cli("l plain.dat"), 4);
     EXPECT_EQ(Cli("x plain.dat"), 4);
     EXPECT_EQ(Cli("a out.rar src"), 1);  // RAR is read-only

@@ -76,16 +76,7 @@ DosFields fieldsOf(TDateTime value) {
 }
 
 time_t UnixFromDateTime(TDateTime value) {
-    const DosFields f = fieldsOf(value);
-    struct tm lt {};
-    lt.tm_year = f.year - 1900;
-    lt.tm_mon = f.month - 1;
-    lt.tm_mday = f.day;
-    lt.tm_hour = f.hour;
-    lt.tm_min = f.minute;
-    lt.tm_sec = f.second;
-    lt.tm_isdst = -1;
-    return mktime(&lt);
+    return unixFromLocalFields(fieldsOf(value));
 }
 
 uint32_t DosFromDateTime(TDateTime value) {

@@ -9,16 +9,13 @@
 #include <memory>
 
 #include "engine/formats/reader.h"
+#include "engine/support/byte_stream.h"
 
 namespace norvane::engine::rar {
 
-// The packed bytes of one entry (decrypted, joined across volumes), read front to back.
-class PackedInput {
-public:
-    virtual ~PackedInput() = default;
-    // Fills up to size bytes; returns how many, 0 at the end of the entry's data, -1 on a read error.
-    virtual int64_t read(uint8_t* data, size_t size) = 0;
-};
+// The packed bytes of one entry (decrypted, joined across volumes), read front to back: 0 at the
+// end of the entry's data, -1 on a read error.
+using PackedInput = ByteSource;
 
 // Packed bytes already in memory (filter programs inside a stream, tests, fuzzing). The bytes
 // must outlive the input.
