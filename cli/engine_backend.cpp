@@ -9,7 +9,7 @@
 #include "engine/components/comp_zip.h"
 #include "engine/components/unbase.h"
 #include "engine/components/ziptv.h"
-#include "engine/support/secure_clear.h"
+#include "engine/crypto/secure_clear.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 
 #include "common/text_encoding.h"
 #include "core/entry_text.h"
-#include "engine/components/entry.h"
+#include "engine/model/entry.h"
 #include "norvane/vqz.h"
 
 #include <QSet>

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "common/file_attributes.h"
-#include "engine/support/secure_clear.h"
+#include "engine/crypto/secure_clear.h"
 #include "engine/writing/archive_replacement.h"
 
 namespace norvane {

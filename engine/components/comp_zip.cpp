@@ -3,7 +3,7 @@
 
 #include "engine/formats/zip/zip_comment.h"
 #include "engine/formats/zip/zip_writer.h"
-#include "engine/support/secure_clear.h"
+#include "engine/crypto/secure_clear.h"
 
 namespace norvane {
 

@@ -3,7 +3,7 @@
 #include "engine/components/component.h"
 
 #include "engine/formats/registry.h"
-#include "engine/support/file_spec.h"
+#include "engine/model/file_spec.h"
 
 #include <climits>
 

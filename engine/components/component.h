@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/components/entry.h"
-#include "engine/components/enums.h"
-#include "engine/components/error_codes.h"
+#include "engine/model/entry.h"
+#include "engine/model/enums.h"
+#include "engine/model/error_codes.h"
 #include "engine/detect/arc_type.h"
 
 namespace norvane {

@@ -7,8 +7,8 @@
 #include "common/safe_path.h"
 #include "engine/formats/reader.h"
 #include "engine/formats/registry.h"
-#include "engine/support/scoped_locale.h"
-#include "engine/support/secure_clear.h"
+#include "engine/formats/libarchive/scoped_locale.h"
+#include "engine/crypto/secure_clear.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

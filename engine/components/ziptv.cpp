@@ -3,7 +3,7 @@
 #include "engine/components/ziptv.h"
 
 #include "engine/formats/reader.h"
-#include "engine/support/scoped_locale.h"
+#include "engine/formats/libarchive/scoped_locale.h"
 
 #include <sys/stat.h>
 

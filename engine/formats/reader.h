@@ -8,23 +8,17 @@
 #include <functional>
 #include <string>
 
-#include "engine/components/entry.h"
+#include "engine/detect/arc_type.h"
+#include "engine/io/data_sink.h"
+#include "engine/io/volumes.h"
+#include "engine/model/entry.h"
+#include "engine/model/enums.h"
 
 namespace norvane::engine {
 
 struct ReadError {
     int code = 0;           // an EngineError number; 0 means no error
     std::string extended;   // detail for OnError's ExtendedMsg
-};
-
-// Receives decoded data. write returns false to stop decoding (write failure or cancel).
-class DataSink {
-public:
-    virtual ~DataSink() = default;
-    virtual bool write(const uint8_t* data, size_t size) = 0;
-    // Forgets everything written so far, so that a reader can decode the entry again (a password
-    // that passed the cipher's quick check but produced garbage). False when the sink cannot.
-    virtual bool restart() { return false; }
 };
 
 // Supplies passwords for encrypted entries, and hears whether each one worked.
@@ -50,6 +44,18 @@ enum class DataResult {
 struct ArchiveFacts {
     std::string comment;          // ZIP archive comment (raw text, decoded to UTF-8)
     int64_t commentOffset = 0;    // where the comment starts in the file
+};
+
+// Where a reader finds its archive, and whom it asks while opening it.
+struct ReaderSource {
+    std::string path;
+    TArcType type = atNA;
+    int64_t startOffset = 0;
+    // ZIP: some of the archive's headers are missing or damaged (found = those that are intact).
+    // Returns true to give up; false reads on from whatever headers remain.
+    std::function<bool(THeaderTypeState found)> onCorruptHeaders;
+    // A part of a volume set is missing: may name it (see engine/io/volumes.h).
+    VolumeQuery onNextVolume;
 };
 
 class ArchiveReader {

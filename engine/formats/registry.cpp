@@ -3,7 +3,7 @@
 #include "engine/formats/registry.h"
 
 #include "engine/formats/handlers.h"
-#include "engine/support/libarchive_reader.h"
+#include "engine/formats/libarchive/libarchive_reader.h"
 
 #include <archive.h>
 

@@ -8,24 +8,12 @@
 #include <span>
 #include <string>
 
-#include "engine/components/enums.h"
+#include "engine/model/enums.h"
 #include "engine/detect/arc_type.h"
 #include "engine/detect/detect.h"
 #include "engine/formats/reader.h"
-#include "engine/support/volumes.h"
 
 namespace norvane::engine {
-
-struct ReaderSource {
-    std::string path;
-    TArcType type = atNA;
-    int64_t startOffset = 0;
-    // ZIP: some of the archive's headers are missing or damaged (found = those that are intact).
-    // Returns true to give up; false reads on from whatever headers remain.
-    std::function<bool(THeaderTypeState found)> onCorruptHeaders;
-    // A part of a volume set is missing: may name it (see engine/support/volumes.h).
-    VolumeQuery onNextVolume;
-};
 
 using ReaderFactory = std::unique_ptr<ArchiveReader> (*)(const ReaderSource&, ReadError*);
 

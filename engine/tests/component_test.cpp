@@ -5,7 +5,7 @@
 #include "engine_test_support.h"
 
 #include "engine/components/ziprun.h"
-#include "engine/support/file_spec.h"
+#include "engine/model/file_spec.h"
 
 #include <sys/stat.h>
 

@@ -2,8 +2,8 @@
 // text, ratio, date-time.
 #include <gtest/gtest.h>
 
-#include "engine/components/entry.h"
-#include "engine/components/error_codes.h"
+#include "engine/model/entry.h"
+#include "engine/model/error_codes.h"
 
 #include <cstdlib>
 

@@ -12,7 +12,7 @@
 #include "common/crc.h"
 #include "engine/formats/rar/rar4_blocks.h"
 #include "engine/formats/rar/unpacker.h"
-#include "engine/support/file_source.h"
+#include "engine/io/file_source.h"
 
 namespace norvane::engine::rar {
 namespace {

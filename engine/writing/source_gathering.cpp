@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <climits>
 #include <dirent.h>
-#include <fnmatch.h>
 #include <set>
 #include <unistd.h>
 
-#include "engine/components/error_codes.h"
+#include "engine/model/entry_patterns.h"
+#include "engine/model/error_codes.h"
 
 namespace norvane::engine {
 namespace {
@@ -63,7 +63,7 @@ std::string relativeTo(const std::string& path, const std::string& root) {
     return path.substr(1);
 }
 
-bool matchesAll(const std::string& pattern) { return pattern == "*" || pattern == "*.*"; }
+bool matchesAll(const std::string& pattern) { return IsMatchAllPattern(pattern); }
 
 class Gatherer {
 public:
@@ -245,11 +245,6 @@ private:
 };
 
 }  // namespace
-
-bool matchesNamePattern(const std::string& pattern, const std::string& name) {
-    if (matchesAll(pattern)) return true;
-    return ::fnmatch(pattern.c_str(), name.c_str(), FNM_NOESCAPE) == 0;
-}
 
 std::vector<SourceItem> gatherSources(const GatherOptions& options, const GatherEvents& events) {
     return Gatherer(options, events).run();

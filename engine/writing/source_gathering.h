@@ -32,7 +32,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "engine/components/enums.h"
+#include "engine/model/enums.h"
 
 namespace norvane::engine {
 
@@ -71,8 +71,5 @@ struct GatherEvents {
 
 // The items in FileSpec order (folders walked in name order), each disk path at most once.
 std::vector<SourceItem> gatherSources(const GatherOptions& options, const GatherEvents& events);
-
-// DOS-style name matching: '*' and '?' wildcards, case-sensitive, and "*.*" matches any name.
-bool matchesNamePattern(const std::string& pattern, const std::string& name);
 
 }  // namespace norvane::engine

@@ -12,7 +12,7 @@
 #include "common/safe_path.h"
 #include "engine/writing/archive_replacement.h"
 #include "engine/writing/desktop_trash.h"
-#include "engine/writing/entry_patterns.h"
+#include "engine/model/entry_patterns.h"
 
 namespace norvane::engine {
 namespace {

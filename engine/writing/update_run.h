@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/components/enums.h"
+#include "engine/model/enums.h"
 #include "engine/writing/update_job.h"
 
 namespace norvane::engine {

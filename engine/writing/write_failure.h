@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/components/error_codes.h"
+#include "engine/model/error_codes.h"
 
 namespace norvane::engine {
 

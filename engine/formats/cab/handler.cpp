@@ -2,7 +2,7 @@
 // folders, so there is no packed size per file (packed = unpacked) and no per-file checksum;
 // libarchive checks the data blocks' checksums while decoding.
 #include "engine/formats/handlers.h"
-#include "engine/support/libarchive_reader.h"
+#include "engine/formats/libarchive/libarchive_reader.h"
 
 namespace norvane::engine {
 namespace {

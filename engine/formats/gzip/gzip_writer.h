@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/components/enums.h"
+#include "engine/model/enums.h"
 #include "engine/writing/update_job.h"
 
 namespace norvane::engine::gzip {

@@ -5,9 +5,9 @@
 #include "engine/formats/handlers.h"
 
 #include "common/text_encoding.h"
-#include "engine/components/error_codes.h"
-#include "engine/support/byte_stream.h"
-#include "engine/support/libarchive_reader.h"
+#include "engine/model/error_codes.h"
+#include "engine/io/byte_stream.h"
+#include "engine/formats/libarchive/libarchive_reader.h"
 
 #include <zlib.h>
 

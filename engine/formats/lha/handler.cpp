@@ -4,7 +4,7 @@
 #include "engine/formats/handlers.h"
 
 #include "common/text_encoding.h"
-#include "engine/support/libarchive_reader.h"
+#include "engine/formats/libarchive/libarchive_reader.h"
 
 #include <cstring>
 #include <string>

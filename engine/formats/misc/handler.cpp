@@ -1,7 +1,7 @@
 // The formats the engine reads beyond the classic list, all through libarchive: 7z, ISO 9660,
 // cpio, ar (Debian packages), rpm and xar. Their types are the engine-only ones.
 #include "engine/formats/handlers.h"
-#include "engine/support/libarchive_reader.h"
+#include "engine/formats/libarchive/libarchive_reader.h"
 
 namespace norvane::engine {
 namespace {

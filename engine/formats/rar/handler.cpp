@@ -5,8 +5,8 @@
 
 #include "common/text_encoding.h"
 #include "engine/formats/rar/rar4_reader.h"
-#include "engine/support/libarchive_reader.h"
-#include "engine/support/volumes.h"
+#include "engine/formats/libarchive/libarchive_reader.h"
+#include "engine/io/volumes.h"
 
 #include <cstring>
 #include <vector>

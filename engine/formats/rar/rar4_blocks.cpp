@@ -6,7 +6,7 @@
 
 #include "common/crc.h"
 #include "common/text_encoding.h"
-#include "engine/components/error_codes.h"
+#include "engine/model/error_codes.h"
 
 #include <sys/stat.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/formats/reader.h"
-#include "engine/support/file_source.h"
+#include "engine/io/file_source.h"
 
 namespace norvane::engine::rar {
 

@@ -5,13 +5,13 @@
 #include "engine/formats/rar/rar4_reader.h"
 
 #include "common/dos_time.h"
-#include "engine/components/error_codes.h"
+#include "engine/model/error_codes.h"
 #include "engine/formats/rar/rar4_blocks.h"
 #include "engine/formats/rar/rar4_data.h"
 #include "engine/formats/rar/unpacker.h"
-#include "engine/support/byte_stream.h"
-#include "engine/support/secure_clear.h"
-#include "engine/support/volumes.h"
+#include "engine/io/byte_stream.h"
+#include "engine/crypto/secure_clear.h"
+#include "engine/io/volumes.h"
 
 #include <map>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/formats/rar/rar_bit_input.h"
+#include "engine/methods/bit_input.h"
 
 namespace norvane::engine::rar {
 

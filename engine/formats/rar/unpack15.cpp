@@ -5,8 +5,8 @@
 #include <array>
 #include <memory>
 
-#include "engine/formats/rar/rar_bit_input.h"
-#include "engine/formats/rar/rar_window.h"
+#include "engine/methods/bit_input.h"
+#include "engine/methods/lz_window.h"
 #include "engine/formats/rar/unpacker.h"
 
 namespace norvane::engine::rar {
@@ -102,7 +102,7 @@ private:
     void copy(uint32_t distance, uint32_t length) { window_.copy(distance, length); }
     void remember(uint32_t distance, uint32_t length);
 
-    RarWindow window_;
+    LzWindow window_;
     BitInput* bits_ = nullptr;
     bool started_ = false;
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/formats/rar/rar_bit_input.h"
-#include "engine/formats/rar/rar_huffman.h"
-#include "engine/formats/rar/rar_window.h"
+#include "engine/methods/bit_input.h"
+#include "engine/methods/huffman_table.h"
+#include "engine/methods/lz_window.h"
 #include "engine/formats/rar/unpacker.h"
 
 namespace norvane::engine::rar {
@@ -115,7 +115,7 @@ private:
     bool step(BitInput& bits);
     void readTrailingTables(BitInput& bits);
 
-    RarWindow window_;
+    LzWindow window_;
     bool started_ = false;
     bool tablesRead_ = false;
     bool audio_ = false;

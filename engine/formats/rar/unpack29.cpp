@@ -4,8 +4,8 @@
 // the output before it is written. The window (4 MiB, the largest these versions use) and the
 // tables carry over from one entry to the next in a solid archive.
 #include "engine/formats/rar/rar3_filters.h"
-#include "engine/formats/rar/rar_bit_input.h"
-#include "engine/formats/rar/rar_huffman.h"
+#include "engine/methods/bit_input.h"
+#include "engine/methods/huffman_table.h"
 #include "engine/formats/rar/rar_ppmd.h"
 #include "engine/formats/rar/unpacker.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "engine/formats/reader.h"
-#include "engine/support/byte_stream.h"
+#include "engine/io/byte_stream.h"
 
 namespace norvane::engine::rar {
 

@@ -1,7 +1,7 @@
 // tar (v7, ustar, GNU, pax, sparse) and its compressed forms, read through libarchive. tar keeps
 // no per-entry checksum beyond the header's, and stores data uncompressed: packed = unpacked.
 #include "engine/formats/handlers.h"
-#include "engine/support/libarchive_reader.h"
+#include "engine/formats/libarchive/libarchive_reader.h"
 
 namespace norvane::engine {
 namespace {

@@ -4,9 +4,9 @@
 #include "engine/formats/handlers.h"
 
 #include "common/text_encoding.h"
-#include "engine/components/error_codes.h"
+#include "engine/model/error_codes.h"
 #include "engine/formats/uue/uu_codec.h"
-#include "engine/support/file_source.h"
+#include "engine/io/file_source.h"
 
 #include <sys/stat.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/crypto/zip_traditional_cipher.h"
-#include "engine/support/byte_stream.h"
+#include "engine/io/byte_stream.h"
 
 namespace norvane::engine {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/support/file_source.h"
+#include "engine/io/file_source.h"
 
 namespace norvane::engine {
 

@@ -5,12 +5,12 @@
 
 #include "common/dos_time.h"
 #include "common/text_encoding.h"
-#include "engine/components/error_codes.h"
+#include "engine/model/error_codes.h"
 #include "engine/formats/zip/zip_crypto.h"
 #include "engine/formats/zip/zip_directory.h"
-#include "engine/support/decoders.h"
-#include "engine/support/libarchive_reader.h"
-#include "engine/support/volumes.h"
+#include "engine/methods/decoders.h"
+#include "engine/formats/libarchive/libarchive_reader.h"
+#include "engine/io/volumes.h"
 
 #include <openssl/crypto.h>
 

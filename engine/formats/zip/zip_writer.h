@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/components/enums.h"
+#include "engine/model/enums.h"
 #include "engine/formats/zip/zip_update_directory.h"
 #include "engine/writing/update_job.h"
 

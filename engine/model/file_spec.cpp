@@ -1,7 +1,7 @@
 // FileSpec as a list of entry patterns.
-#include "engine/support/file_spec.h"
+#include "engine/model/file_spec.h"
 
-#include "engine/writing/entry_patterns.h"
+#include "engine/model/entry_patterns.h"
 
 namespace norvane::engine {
 

@@ -1,13 +1,13 @@
-// Window bookkeeping shared by the RAR LZ decoders: clearing at a non-solid entry, and handing
-// the decoded bytes to the sink in at most two pieces (before and after the wrap).
-#include "engine/formats/rar/rar_window.h"
+// Window bookkeeping shared by the LZ decoders: clearing at a non-solid entry, and handing the
+// decoded bytes to the sink in at most two pieces (before and after the wrap).
+#include "engine/methods/lz_window.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace norvane::engine::rar {
+namespace norvane::engine {
 
-void RarWindow::startEntry(uint64_t entrySize, bool solid, DataSink& sink) {
+void LzWindow::startEntry(uint64_t entrySize, bool solid, DataSink& sink) {
     if (buf_.empty()) {
         buf_.assign(size_, 0);
     } else if (!solid) {
@@ -21,7 +21,7 @@ void RarWindow::startEntry(uint64_t entrySize, bool solid, DataSink& sink) {
     sink_ = &sink;
 }
 
-bool RarWindow::flush() {
+bool LzWindow::flush() {
     size_t count = pending();
     written_ = pos_;
     uint64_t owed = entrySize_ - sent_;  // sent_ never passes entrySize_
@@ -37,4 +37,4 @@ bool RarWindow::flush() {
     return true;
 }
 
-}  // namespace norvane::engine::rar
+}  // namespace norvane::engine

@@ -1,7 +1,7 @@
 // Deflate64 ("enhanced deflate", ZIP method 9), which zlib does not decode: deflate with a 64 KiB
 // window, length code 285 carrying 16 extra bits, and distance codes 30 and 31. A plain canonical
 // Huffman decoder, bit by bit; the method is rare enough that clarity beats speed here.
-#include "engine/support/decoders.h"
+#include "engine/methods/decoders.h"
 
 #include <cstring>
 #include <vector>

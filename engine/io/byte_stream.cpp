@@ -1,5 +1,5 @@
 // The file-range source.
-#include "engine/support/byte_stream.h"
+#include "engine/io/byte_stream.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // OpenSSL's cleanse is the portable memset the optimiser may not remove.
-#include "engine/support/secure_clear.h"
+#include "engine/crypto/secure_clear.h"
 
 #include <openssl/crypto.h>
 

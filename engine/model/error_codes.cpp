@@ -1,6 +1,6 @@
 // The engine's error texts by number, exactly as the engine has always worded them (spelling
 // included): the program looks them up by number when it shows an OnError event.
-#include "engine/components/error_codes.h"
+#include "engine/model/error_codes.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,14 +1,15 @@
-// Reads the packed bytes of a RAR entry as a stream of bits, most significant first, with a
-// 16-bit look-ahead. Past the end of the data it yields zeros and notes the overrun, so decoders
-// never read outside their buffer and stop on their own once the input is used up.
+// Reads packed bytes as a stream of bits, most significant first, with a 16-bit look-ahead: the
+// bit order of the LZ77-plus-Huffman methods (RAR 1.5-4, LHA, ARJ, ZOO, ACE, BlakHole). Past the end
+// of the data it yields zeros and notes the overrun, so decoders never read outside their buffer
+// and stop on their own once the input is used up.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "engine/formats/rar/unpacker.h"
+#include "engine/io/byte_stream.h"
 
-namespace norvane::engine::rar {
+namespace norvane::engine {
 
 class BitInput {
 public:
@@ -16,7 +17,7 @@ public:
     // (look-ahead of the bit reader and the range coder's initial bytes).
     static constexpr size_t kSlack = 16;
 
-    explicit BitInput(PackedInput& in) : in_(in), buf_(kBufferSize + kSlack + 8) {}
+    explicit BitInput(ByteSource& in) : in_(in), buf_(kBufferSize + kSlack + 8) {}
 
     // Keeps at least 64 bytes of look-ahead in the buffer; call before decoding each symbol.
     void refill() {
@@ -67,11 +68,11 @@ private:
         for (size_t i = filled_; i < buf_.size(); ++i) buf_[i] = 0;
     }
 
-    PackedInput& in_;
+    ByteSource& in_;
     std::vector<uint8_t> buf_;
     size_t addr_ = 0, filled_ = 0;
     unsigned bit_ = 0;
     bool eof_ = false, readError_ = false;
 };
 
-}  // namespace norvane::engine::rar
+}  // namespace norvane::engine

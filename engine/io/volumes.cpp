@@ -1,5 +1,5 @@
 // Volume naming conventions.
-#include "engine/support/volumes.h"
+#include "engine/io/volumes.h"
 
 #include <sys/stat.h>
 

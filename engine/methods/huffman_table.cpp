@@ -1,9 +1,8 @@
-// Canonical Huffman tables as RAR builds them: codes are assigned in order of length, then symbol.
-// A bit pattern no code covers decodes as the first symbol, the way the format's own decoder
-// behaves, and still consumes bits.
-#include "engine/formats/rar/rar_huffman.h"
+// Canonical Huffman tables: codes are assigned in order of length, then symbol. A bit pattern no
+// code covers decodes as the first symbol (what RAR's decoders do) and still consumes bits.
+#include "engine/methods/huffman_table.h"
 
-namespace norvane::engine::rar {
+namespace norvane::engine {
 
 void HuffmanTable::build(const uint8_t* lengths, size_t count) {
     uint32_t lengthCount[16] = {};
@@ -54,4 +53,4 @@ unsigned HuffmanTable::decode(BitInput& in) const {
     return symbols_[n];
 }
 
-}  // namespace norvane::engine::rar
+}  // namespace norvane::engine

@@ -1,5 +1,5 @@
 // The display rules of the per-entry record: ratio, attribute text and date-time conversions.
-#include "engine/components/entry.h"
+#include "engine/model/entry.h"
 
 #include "common/dos_time.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "common/crc.h"
-#include "engine/formats/reader.h"
-#include "engine/support/file_source.h"
+#include "engine/io/data_sink.h"
+#include "engine/io/file_source.h"
 
 namespace norvane::engine {
 

@@ -1,5 +1,5 @@
 // One C.UTF-8 locale object for the process, installed per thread for the scope's lifetime.
-#include "engine/support/scoped_locale.h"
+#include "engine/formats/libarchive/scoped_locale.h"
 
 namespace norvane::engine {
 namespace {

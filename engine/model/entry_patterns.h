@@ -13,6 +13,11 @@ namespace norvane::engine {
 // removes the folder itself, not only what it holds.
 bool entryMatchesPattern(const std::string& pattern, const std::string& entryName, bool recurse);
 
+// DOS-style name matching: '*' and '?' wildcards, case-sensitive, and "*.*" matches any name.
+bool matchesNamePattern(const std::string& pattern, const std::string& name);
+// "*" and "*.*": every name.
+inline bool IsMatchAllPattern(const std::string& pattern) { return pattern == "*" || pattern == "*.*"; }
+
 // An entry name with '\' turned into '/', without leading "/" or "./" and trailing '/'.
 std::string entryKey(const std::string& name);
 

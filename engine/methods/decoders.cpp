@@ -1,8 +1,8 @@
 // zlib, libbz2 and liblzma driven through one loop shape: fill the input buffer, decode into a
 // fixed output buffer, hand the output to the sink, until the stream's end or an error.
-#include "engine/support/decoders.h"
+#include "engine/methods/decoders.h"
 
-#include "engine/components/error_codes.h"
+#include "engine/model/error_codes.h"
 
 #include <bzlib.h>
 #include <lzma.h>

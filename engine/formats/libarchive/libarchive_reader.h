@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/registry.h"
-#include "engine/support/file_source.h"
+#include "engine/formats/reader.h"
+#include "engine/io/file_source.h"
 
 namespace norvane::engine {
 

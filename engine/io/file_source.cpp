@@ -1,5 +1,5 @@
 // Positional reads with pread, retried on interruption, across the parts of a volume set.
-#include "engine/support/file_source.h"
+#include "engine/io/file_source.h"
 
 #include <algorithm>
 #include <cerrno>

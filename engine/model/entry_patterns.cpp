@@ -1,7 +1,7 @@
-// Entry-name patterns for deleting from an archive.
-#include "engine/writing/entry_patterns.h"
+// Entry-name patterns: which entries a delete or a selection names, and DOS-style wildcards.
+#include "engine/model/entry_patterns.h"
 
-#include "engine/writing/source_gathering.h"
+#include <fnmatch.h>
 
 namespace norvane::engine {
 namespace {
@@ -19,6 +19,11 @@ bool isAtOrBelow(const std::string& folder, const std::string& root) {
 }
 
 }  // namespace
+
+bool matchesNamePattern(const std::string& pattern, const std::string& name) {
+    if (IsMatchAllPattern(pattern)) return true;
+    return ::fnmatch(pattern.c_str(), name.c_str(), FNM_NOESCAPE) == 0;
+}
 
 std::string entryKey(const std::string& name) {
     std::string key = name;

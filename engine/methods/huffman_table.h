@@ -1,14 +1,14 @@
-// The canonical Huffman decoder of RAR 1.5-4.x streams: tables are built from code lengths
-// (up to 15 bits) and symbols are read from a BitInput. Every symbol consumes at least one bit,
-// so no damaged table can stall a decoder.
+// A canonical Huffman decoder over a BitInput: tables are built from code lengths (up to 15 bits),
+// codes assigned in order of length, then symbol. Every symbol consumes at least one bit, so no
+// damaged table can stall a decoder.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "engine/formats/rar/rar_bit_input.h"
+#include "engine/methods/bit_input.h"
 
-namespace norvane::engine::rar {
+namespace norvane::engine {
 
 class HuffmanTable {
 public:
@@ -28,4 +28,4 @@ private:
     std::vector<uint16_t> quickSymbol_;
 };
 
-}  // namespace norvane::engine::rar
+}  // namespace norvane::engine

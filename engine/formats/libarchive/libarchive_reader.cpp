@@ -1,12 +1,12 @@
 // libarchive behind the ArchiveReader interface: the file is handed to libarchive through
 // positional callbacks starting at the archive's offset, so self-extracting archives and
 // seekable formats (7z, ISO 9660) read the same way as streams.
-#include "engine/support/libarchive_reader.h"
+#include "engine/formats/libarchive/libarchive_reader.h"
 
 #include "common/text_encoding.h"
-#include "engine/components/error_codes.h"
-#include "engine/support/byte_stream.h"
-#include "engine/support/scoped_locale.h"
+#include "engine/model/error_codes.h"
+#include "engine/io/byte_stream.h"
+#include "engine/formats/libarchive/scoped_locale.h"
 
 #include <archive_entry.h>
 

@@ -1,20 +1,20 @@
-// The sliding window of the RAR 1.5-4.x LZ decoders and the path of its bytes to the sink. The
-// window outlives an entry (a solid archive's next entry refers back into it); each entry passes on
-// exactly its own size, and anything a damaged stream produces beyond that stays in the window.
+// The sliding window of the LZ decoders and the path of its bytes to the sink. The window outlives
+// an entry (a solid archive's next entry refers back into it); each entry passes on exactly its own
+// size, and anything a damaged stream produces beyond that stays in the window.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "engine/formats/reader.h"
+#include "engine/io/data_sink.h"
 
-namespace norvane::engine::rar {
+namespace norvane::engine {
 
-class RarWindow {
+class LzWindow {
 public:
     // size must be a power of two, larger than twice the longest match.
-    explicit RarWindow(size_t size) : size_(size), mask_(size - 1) {}
+    explicit LzWindow(size_t size) : size_(size), mask_(size - 1) {}
 
     // Starts an entry of entrySize bytes bound for sink. Without solid the window is cleared, so
     // that a distance reaching before the entry's first byte reads zeros, not an older entry.
@@ -57,4 +57,4 @@ private:
     DataSink* sink_ = nullptr;
 };
 
-}  // namespace norvane::engine::rar
+}  // namespace norvane::engine

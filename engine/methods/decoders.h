@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/support/byte_stream.h"
+#include "engine/io/byte_stream.h"
 
 namespace norvane::engine {
 
