@@ -167,6 +167,17 @@ public:
             replace = answer(policy, observer, {false, name, size, newSize, DosFromDateTime(date), DosFromDateTime(newDate)},
                              nullptr, *writerPtr_);
         };
+        if (auto* gz = dynamic_cast<TGZip*>(writer.get()))  // an existing target: the -y/-n policy or a question
+            gz->OnFileExists = [&](TArcComponent& s, const std::string& file, TDateTime date, TOverwriteMode& mode) {
+                struct ::stat st {};
+                ::stat(file.c_str(), &st);
+                const TArcEntry& incoming = s.CurrentEntry();
+                const bool yes = answer(policy, observer,
+                                        {true, file, st.st_size, static_cast<int64_t>(incoming.UnpackedSize),
+                                         DosFromDateTime(date), dosTimeOf(incoming)},
+                                        nullptr, s);
+                mode = yes ? omOverwrite : omSkip;
+            };
         return runWriter(*writer, archive, observer, "item(s) could not be added");
     }
 
@@ -373,10 +384,6 @@ private:
             w.OnDeleteFile = [&](TArcComponent&, const std::string& name, int, int) { observer.itemDone(name, -1, -1); };
         else
             w.OnEnd = [&](TArcComponent&, const std::string& name, bool) { observer.itemDone(name, -1, -1); };
-        if (auto* gz = dynamic_cast<TGZip*>(&w)) {
-            gz->ConfirmOverwrites = false;
-            gz->OverwriteMode = omOverwrite;
-        }
         w.Compress();
         writerPtr_ = nullptr;
         if (tally_.cancelled) return {Outcome::Cancelled, "cancelled; the archive is unchanged"};

@@ -294,6 +294,7 @@ int run(int argc, char** argv) {
         s.onConflict = conflictPolicy(a);
         TerminalObserver observer;
         std::signal(SIGINT, onInterrupt);  // stop cleanly: the archive stays as it was
+        std::signal(SIGTERM, onInterrupt);
         return report(backend->add(archive, a.plain, s, observer));
     }
     if (command == "x" || command == "e") {
@@ -319,6 +320,7 @@ int run(int argc, char** argv) {
         if (a.plain.empty()) throw UsageError{"d needs at least one PATTERN"};
         TerminalObserver observer;
         std::signal(SIGINT, onInterrupt);
+        std::signal(SIGTERM, onInterrupt);
         return report(backend->remove(archive, a.plain, observer));
     }
     if (command == "c") {

@@ -160,7 +160,7 @@ int32_t NORVANE_STDCALL onEvent(intptr_t, ProgressInfo* info) {
         return goOnReply(op);
     case evAddFailed:
         op.currentOpen = false;
-        obs.itemFailed(displayName(fieldText(info->name)), "no method could store it");
+        obs.itemFailed(displayName(fieldText(info->name)), "left out: unreadable, changed while read, or not storable");
         ++op.failures;
         return goOnReply(op);
     case evReplaceQuery:
