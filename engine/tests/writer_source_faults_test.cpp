@@ -113,6 +113,33 @@ TEST(WriterSourceFaults, ZipAndTarLeaveTheSourceOutAndKeepTheOldEntry) {
     }
 }
 
+TEST(WriterSourceFaults, WhenEverySourceIsLeftOutNothingIsWritten) {
+    TempFolder tmp;
+    writeFile(tmp / "src/keep.txt", "kept");
+    ASSERT_EQ(run("cd " + shellQuoted(tmp / "src") + " && zip -q ../t.zip keep.txt").status, 0);
+    const std::string before = readFile(tmp / "t.zip");
+    writeFile(tmp / "src/gone.txt", "gone");
+    for (const std::string& archive : {tmp / "t.zip", tmp / "new.zip"}) {
+        SCOPED_TRACE(archive);
+        UpdateRequest rq;
+        rq.archivePath = archive;
+        GatherOptions g;
+        g.fileSpec = {tmp / "src/gone.txt"};
+        rq.sources = gatherSources(g, {});
+        fs::remove(tmp / "src/gone.txt");
+        RecordingEvents ev;
+        zip::ZipWriteSettings settings;
+        zip::ZipFormatWriter writer(settings);
+        const UpdateResult r = runArchiveUpdate(writer, rq, ev);
+        EXPECT_TRUE(r.ok);
+        EXPECT_FALSE(r.written);
+        EXPECT_EQ(ev.errors, std::vector<int>{errFileNotFound});
+        writeFile(tmp / "src/gone.txt", "gone");
+    }
+    EXPECT_EQ(readFile(tmp / "t.zip"), before);
+    EXPECT_FALSE(fs::exists(tmp / "new.zip"));
+}
+
 TEST(WriterSourceFaults, GzipWritesNoTargetForASourceThatChanges) {
     TempFolder tmp;
     writeFile(tmp / "in/big.bin", randomBytes(600000, 3));

@@ -394,12 +394,10 @@ TEST(ZipWriter, FailedOrCancelledChangeLeavesTheArchiveUntouched) {
         } else {
             ev.skip = [](const std::string&) { return true; };
             r = runZip(job, ev);
-            EXPECT_FALSE(r.written && r.processed > 0);
         }
-        if (fault != SkippedEverything) {
-            EXPECT_FALSE(r.ok);
-            EXPECT_EQ(readFile(archive), before);
-        }
+        EXPECT_EQ(r.ok, fault == SkippedEverything);
+        EXPECT_FALSE(r.written);
+        EXPECT_EQ(readFile(archive), before);
         EXPECT_EQ(listWith7z(archive).size(), 1u);
         for (const auto& f : fs::directory_iterator(tmp.path()))
             EXPECT_NE(f.path().filename().string().rfind("nvw", 0), 0u) << "left " << f.path();

@@ -275,6 +275,7 @@ UpdateResult runArchiveUpdate(ArchiveFormatWriter& format, const UpdateRequest& 
     bool ok = format.start(out, &failure);
     int deleteNumber = 0;
     int deletedFiles = 0;
+    int applied = 0;  // entries added, replaced or deleted
     for (const Step& s : plan.steps) {
         if (!ok) break;
         if (ev.cancelRequested()) {
@@ -293,6 +294,7 @@ UpdateResult runArchiveUpdate(ArchiveFormatWriter& format, const UpdateRequest& 
                 continue;
             }
             ev.deleted(e.name, ++deleteNumber, plan.toDelete);
+            ++applied;
             if (!e.isFolder) ++deletedFiles;
             ev.end(e.name, true);
             continue;
@@ -328,10 +330,15 @@ UpdateResult runArchiveUpdate(ArchiveFormatWriter& format, const UpdateRequest& 
             break;
         }
         progress.finishFile();
+        ++applied;
         if (!src.isFolder()) {
             written.push_back(&src);
             ev.end(src.diskPath, true);
         }
+    }
+    if (ok && applied == 0) {  // every change was skipped or left out: the archive stays as it is
+        result.ok = true;
+        return result;
     }
     ok = ok && format.finish(out, &failure) && out.flush();
     if (!ok) {
