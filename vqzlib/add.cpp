@@ -80,10 +80,13 @@ public:
             bool replace = false;
             if (match >= 0) replace = decideReplace(e, scan_.entries[static_cast<size_t>(match)]);
             if (operation().goOn == 0) break;
-            // An entry whose new version could not be read stays as it was.
-            const Written written = replace ? writeEntry(scan_.entries[static_cast<size_t>(match)]) : Written::LeftOut;
-            if (written == Written::Failed) return false;
-            if (written == Written::LeftOut && !out_.copyFrom(oldFd, e.headerOffset, e.entryLength)) return false;
+            if (replace) {
+                const Written written = writeEntry(scan_.entries[static_cast<size_t>(match)]);
+                if (written == Written::Failed) return false;
+                if (written == Written::Yes) continue;
+            }
+            // Kept, or its new version could not be read: the old entry as it was.
+            if (!out_.copyFrom(oldFd, e.headerOffset, e.entryLength)) return false;
         }
         return true;
     }
