@@ -144,8 +144,7 @@ public:
     explicit TZipCheck(std::string name = "ZipCheck1") : TUnBase(std::move(name)) {}
     // Runs the test (Extract() does the same). Returns the number of entries tested.
     int Test() { return Extract(); }
-    // Whether the engine can verify archives of this type (the testable set of type detection plus the
-    // engine-only types).
+    // Whether the engine can verify archives of this type: its format row can test.
     static bool CanTest(TArcType type);
     TOnStatus OnStatus;
 protected:
