@@ -342,6 +342,8 @@ TEST(Fixtures, Lha) { CheckFormats({"lha", "sfx-lha"}); }
 TEST(Fixtures, Cab) { CheckFormats({"cab"}); }
 TEST(Fixtures, Rar) { CheckFormats({"rar", "sfx-rar"}); }
 TEST(Fixtures, UuAndXx) { CheckFormats({"uu"}); }
+TEST(Fixtures, Arc) { CheckFormats({"arc"}); }
+TEST(Fixtures, Ace) { CheckFormats({"ace"}); }
 
 }  // namespace
 }  // namespace norvane::test
