@@ -1,6 +1,7 @@
 // ARC and PAK archives: a chain of members, each a 0x1A byte, a method byte and a fixed header,
 // ended by 0x1A 0x00. Members carry a CRC-16 of their data. Encryption leaves no mark in the
-// header: the packed bytes are XORed with the password, so a member that fails its check is tried
+// header: the packed bytes are XORed with the password (upper-cased, as ARC on DOS did; the
+// password as given is tried first), so a member that fails its check is tried
 // again with the passwords on offer (when the destination can start over).
 #include "engine/formats/arc/arc_reader.h"
 
@@ -14,6 +15,7 @@
 #include "engine/methods/decoders.h"
 #include "engine/model/error_codes.h"
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -187,7 +189,16 @@ public:
                 continue;
             }
             ReadError again;
-            const DataResult r = decode(m, &password, sink, &again);
+            DataResult r = decode(m, &password, sink, &again);
+            // ARC on DOS upper-cased the password before using it.
+            std::string upper = password;
+            for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+            if (r != DataResult::Ok && r != DataResult::Stopped && upper != password && sink.restart()) {
+                again = {};
+                r = decode(m, &upper, sink, &again);
+                if (r == DataResult::Ok) password.swap(upper);
+            }
+            SecureClear(upper);
             if (r == DataResult::Ok || r == DataResult::Stopped) {
                 passwords->accepted(m.name);
                 SecureClear(password_);
