@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool arc = size && data[0] == 0x1A;
     std::unique_ptr<ArchiveReader> reader = arc ? OpenArcReader(src, &err) : OpenAceReader(src, &err);
     if (!reader) return 0;
-    TArcEntry entry;
+    norvane::TArcEntry entry;
     for (int n = 0; n < 10000 && reader->next(&entry, &err); ++n) {
         CountingSink sink;
         OnePassword password;
