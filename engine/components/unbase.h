@@ -97,8 +97,10 @@ NORVANE_EXTRACTOR_CLASS(TUnTar, UnTar, "UnTar1")
 NORVANE_EXTRACTOR_CLASS(TUnLha, UnLha, "UnLha1")
 NORVANE_EXTRACTOR_CLASS(TUnCab, UnCab, "UnCab1")
 NORVANE_EXTRACTOR_CLASS(TUnRar, UnRar, "UnRar1")
+// ARC and PAK archives and their self-extracting forms.
 NORVANE_EXTRACTOR_CLASS(TUnArc, UnArc, "UnArc1")
 NORVANE_EXTRACTOR_CLASS(TUnArj, UnArj, "UnArj1")
+// ACE archives, self-extracting ones included (their archive starts inside the program).
 NORVANE_EXTRACTOR_CLASS(TUnACE, UnACE, "UnACE1")
 NORVANE_EXTRACTOR_CLASS(TUnBh, UnBh, "UnBh1")
 NORVANE_EXTRACTOR_CLASS(TUnZoo, UnZoo, "UnZoo1")

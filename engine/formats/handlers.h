@@ -29,6 +29,8 @@ extern const FormatHandler kLhaHandler;
 extern const FormatHandler kCabHandler;
 extern const FormatHandler kRarHandler;
 extern const FormatHandler kUueHandler;
+extern const FormatHandler kArcHandler;
+extern const FormatHandler kAceHandler;
 extern const FormatHandler k7zHandler;
 extern const FormatHandler kIsoHandler;
 extern const FormatHandler kCpioHandler;

@@ -3,6 +3,7 @@
 #include "engine/formats/registry.h"
 
 #include "engine/formats/handlers.h"
+#include "engine/formats/arc/arc_reader.h"
 #include "engine/formats/libarchive/libarchive_reader.h"
 
 #include <archive.h>
@@ -18,8 +19,8 @@ namespace {
 const FormatHandler* const kHandlers[] = {
     &kZipHandler,     &kJarHandler,    &kTarHandler,   &kTarBzip2Handler, &kTarXzHandler,
     &kTarZstdHandler, &kGzipHandler,   &kLhaHandler,   &kCabHandler,      &kRarHandler,
-    &kUueHandler,     &k7zHandler,     &kIsoHandler,   &kCpioHandler,     &kDebHandler,
-    &kRpmHandler,     &kXarHandler,
+    &kUueHandler,     &kArcHandler,    &kAceHandler,   &k7zHandler,       &kIsoHandler,
+    &kCpioHandler,    &kDebHandler,    &kRpmHandler,   &kXarHandler,
 };
 
 TArcType engineOnlyType(int format, int filter) {
@@ -142,6 +143,13 @@ std::vector<std::string> DialogPatterns() {
 Detection DetectForEngine(const std::string& path) {
     Detection d = DetectArchiveType(path);
     if (d.startOffset < 0) d.startOffset = d.signatureOffset > 0 ? d.signatureOffset : 0;
+    // An ARC archive whose first member is packed or squeezed starts with bytes the procedure
+    // does not list; a well-formed chain of member headers is recognised here.
+    if ((d.type == atNA || d.type == atUnknown) && LooksLikeArcArchive(path)) {
+        d.type = atArc;
+        d.startOffset = 0;
+        return d;
+    }
     if (d.type == atNA || d.type == atUnknown) {
         int filter = 0;
         if (const int format = BidEngineOnlyFormat(path, &filter)) {

@@ -49,6 +49,12 @@ const TypeFacts kTypes[] = {
     {atRar, ExtractorClass::UnRar, "UnRar1", WriterClass::None, "", false, false, false, true},
     {atRarExe, ExtractorClass::UnRar, "UnRar1", WriterClass::None, "", false, false, false, true},
     {atUUE, ExtractorClass::UUDecode, "UUDecode1", WriterClass::None, "", false, false, false, true},
+    {atArc, ExtractorClass::UnArc, "UnArc1", WriterClass::None, "", false, false, false, true},
+    {atArcExe, ExtractorClass::UnArc, "UnArc1", WriterClass::None, "", false, false, false, true},
+    {atPak, ExtractorClass::UnArc, "UnArc1", WriterClass::None, "", false, false, false, true},
+    {atPakExe, ExtractorClass::UnArc, "UnArc1", WriterClass::None, "", false, false, false, true},
+    {atAce, ExtractorClass::UnACE, "UnACE1", WriterClass::None, "", false, false, false, true},
+    {atAceExe, ExtractorClass::UnACE, "UnACE1", WriterClass::None, "", false, false, false, true},
     {at7z, ExtractorClass::UnArchive, "UnArchive1", WriterClass::None, "", false, false, false, false},
     {atIso, ExtractorClass::UnArchive, "UnArchive1", WriterClass::None, "", false, false, false, true},
     {atCpio, ExtractorClass::UnArchive, "UnArchive1", WriterClass::None, "", false, false, false, true},
@@ -120,6 +126,7 @@ TEST(Registry, ExtractorsAcceptTheTypesTheirReaderReads) {
         {ExtractorClass::UnTar, atZip, false},   {ExtractorClass::UnArchive, at7z, true},
         {ExtractorClass::UnArchive, atTar, false}, {ExtractorClass::UnGZip, atTar, false},
         {ExtractorClass::UnArj, atArj, false},   // no ARJ reader here
+        {ExtractorClass::UnArc, atPak, true},    {ExtractorClass::UnACE, atArc, false},
         {ExtractorClass::None, atZip, false},
     };
     for (const Case& c : cases)
