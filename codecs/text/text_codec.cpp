@@ -10,7 +10,7 @@
 // Options (VqzLib passes level + 1): 1 and 2 code with order 6 and 12 in one pass; 3 and 4 pick
 // the order that codes a sample best and try brotli on files up to 64 KiB.
 #include "codecs/text/byte_feed.h"
-#include "codecs/text/host_output.h"
+#include "codecs/support/host_output.h"
 #include "codecs/text/text_stream.h"
 #include "common/codec_driver.h"
 #include "common/codec_io.h"
@@ -29,6 +29,7 @@ namespace {
 using norvane::codec::CoderStatus;
 using norvane::codec::StreamCoder;
 using namespace norvane::text;
+using namespace norvane::codec;
 
 constexpr char kMagic[4] = {'N', 'T', 'X', '1'};
 constexpr uint8_t kCoderModel = 1;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace norvane::text {
+namespace norvane::codec {
 
 inline constexpr size_t kReportStep = 4096;
 inline constexpr size_t kDecodedPiece = 256 * 1024;
@@ -73,4 +73,4 @@ private:
     std::vector<uint8_t> buffer_;
 };
 
-}  // namespace norvane::text
+}  // namespace norvane::codec
