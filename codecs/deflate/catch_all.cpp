@@ -12,7 +12,7 @@
 #include "codecs/deflate/lzma2_coder.h"
 #include "codecs/image/jpeg_picture.h"
 #include "codecs/support/host_output.h"
-#include "codecs/text/byte_feed.h"
+#include "codecs/support/byte_feed.h"
 #include "codecs/text/text_stream.h"
 #include "common/byte_order.h"
 #include "common/codec_driver.h"
@@ -210,7 +210,7 @@ bool decodeJpeg(norvane::StoredInput& input, DecodedOutput& out) {
 }
 
 bool decodeText(norvane::StoredInput& input, DecodedOutput& out) {
-    norvane::text::StoredFeed feed(input);
+    norvane::codec::StoredFeed feed(input);
     return norvane::text::decodeText(feed, norvane::codec::kDecodedPiece, [&](const uint8_t* data, size_t n) {
         return out.write(data, n, 1 + feed.consumed());
     }) && feed.atEnd() && !feed.failed();

@@ -11,7 +11,7 @@
 #include "codecs/text/ppm_model.h"
 
 #include "codecs/text/logistic.h"
-#include "codecs/text/range_coder.h"
+#include "codecs/support/range_coder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +19,8 @@
 #include <new>
 
 namespace norvane::text {
+using codec::RangeDecoder;
+using codec::RangeEncoder;
 namespace {
 
 constexpr uint32_t kUnit = 12;

@@ -29,7 +29,12 @@ struct PpmParams {
     }
 };
 
+}  // namespace norvane::text
+namespace norvane::codec {
 class ByteFeed;
+}  // namespace norvane::codec
+namespace norvane::text {
+using codec::ByteFeed;
 
 // Called after every `step` bytes with the bytes done so far; false stops the work.
 struct Progress {

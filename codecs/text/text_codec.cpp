@@ -9,7 +9,7 @@
 // stream at once, with bytes left over, which brotli streams of ours never have.)
 // Options (VqzLib passes level + 1): 1 and 2 code with order 6 and 12 in one pass; 3 and 4 pick
 // the order that codes a sample best and try brotli on files up to 64 KiB.
-#include "codecs/text/byte_feed.h"
+#include "codecs/support/byte_feed.h"
 #include "codecs/support/host_output.h"
 #include "codecs/text/text_stream.h"
 #include "common/codec_driver.h"

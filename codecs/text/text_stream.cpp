@@ -1,7 +1,7 @@
 // Header, segmentation and order choice around the context model.
 #include "codecs/text/text_stream.h"
 
-#include "codecs/text/byte_feed.h"
+#include "codecs/support/byte_feed.h"
 #include "common/byte_order.h"
 
 #include <algorithm>

@@ -19,8 +19,6 @@
 
 namespace norvane::text {
 
-class ByteFeed;
-
 inline constexpr size_t kSegmentBytes = size_t(16) << 20;
 inline constexpr size_t kHeaderBytes = 1 + 4 + 8 + 4;
 

@@ -4,7 +4,7 @@
 #define CODEC_CONTRACT TextContract
 #include "common/testing/codec_contract.h"
 
-#include "codecs/text/byte_feed.h"
+#include "codecs/support/byte_feed.h"
 #include "codecs/text/text_stream.h"
 #include "common/byte_order.h"
 
@@ -79,7 +79,7 @@ TEST_F(TextStream, ModelRoundTripsEveryShapeOfInput) {
         SCOPED_TRACE(c.what);
         Bytes coded;
         ASSERT_TRUE(text::encodeText(c.data.data(), c.data.size(), c.order, &coded));
-        text::MemoryFeed feed(coded.data(), coded.size());
+        codec::MemoryFeed feed(coded.data(), coded.size());
         Bytes back;
         ASSERT_TRUE(text::decodeText(feed, 4096, [&](const uint8_t* p, size_t n) {
             back.insert(back.end(), p, p + n);

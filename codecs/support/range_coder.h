@@ -5,13 +5,13 @@
 // (The decoder checks only that it did not run out of bytes; the stream's owner checks the rest.)
 #pragma once
 
-#include "codecs/text/byte_feed.h"
+#include "codecs/support/byte_feed.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace norvane::text {
+namespace norvane::codec {
 
 inline constexpr uint32_t kRangeTop = 1u << 24;
 inline constexpr int kProbBits = 16;
@@ -124,4 +124,4 @@ private:
     bool bad_ = false;
 };
 
-}  // namespace norvane::text
+}  // namespace norvane::codec

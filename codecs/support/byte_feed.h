@@ -10,7 +10,7 @@ namespace norvane {
 class StoredInput;
 }
 
-namespace norvane::text {
+namespace norvane::codec {
 
 class ByteFeed {
 public:
@@ -74,4 +74,4 @@ private:
     std::vector<uint8_t> piece_;
 };
 
-}  // namespace norvane::text
+}  // namespace norvane::codec

@@ -1,9 +1,9 @@
 // The piecewise feed over a DeCompressFile call's stored bytes.
-#include "codecs/text/byte_feed.h"
+#include "codecs/support/byte_feed.h"
 
 #include "common/codec_io.h"
 
-namespace norvane::text {
+namespace norvane::codec {
 
 bool StoredFeed::refill() {
     const size_t n = input_.read(piece_.data(), piece_.size());
@@ -13,4 +13,4 @@ bool StoredFeed::refill() {
     return n > 0;
 }
 
-}  // namespace norvane::text
+}  // namespace norvane::codec
