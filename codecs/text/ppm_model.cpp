@@ -10,7 +10,7 @@
 // once from the counts, and a small mixer per kind of situation weighs the three.
 #include "codecs/text/ppm_model.h"
 
-#include "codecs/text/logistic.h"
+#include "codecs/support/logistic.h"
 #include "codecs/support/range_coder.h"
 
 #include <algorithm>
@@ -21,6 +21,8 @@
 namespace norvane::text {
 using codec::RangeDecoder;
 using codec::RangeEncoder;
+using codec::Mixer;
+using codec::stretch;
 namespace {
 
 constexpr uint32_t kUnit = 12;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace norvane::text {
+namespace norvane::codec {
 
 // 4096 / (1 + e^-x) for x = -8, -7.5, ..., 8.
 inline constexpr int kSquashPoints[33] = {1,    2,    4,    6,    10,   17,   27,   45,   74,
@@ -63,4 +63,4 @@ private:
     int p_ = 2048;
 };
 
-}  // namespace norvane::text
+}  // namespace norvane::codec
