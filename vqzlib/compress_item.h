@@ -26,8 +26,30 @@ struct CompressedItem {
     int64_t finalInputPosition = 0; // the last `done` the successful codec reported
 };
 
-// Null when no method could store the file.
+// One chunk callback of a codec, kept for raising evProgress later on the caller's thread.
+struct ChunkEvent {
+    int32_t done = 0;
+    int32_t total = 0;
+    intptr_t context = 0;
+};
+
+// Where a compression on a worker thread leaves its chunk callbacks instead of raising events:
+// record() keeps each one and returns the reply the codec gets (0 once the work is to stop).
+class ChunkRecorder {
+public:
+    virtual ~ChunkRecorder() = default;
+    virtual int32_t record(const ChunkEvent& event) = 0;
+};
+
+// Null when no method could store the file. Without a recorder every chunk callback raises
+// evProgress on this thread (and the reply goes back to the codec); with one, no event is raised
+// and the operation state is not touched, so it may run on any thread.
 std::unique_ptr<CompressedItem> compressItem(const std::string& path, int64_t size, uint8_t level,
-                                             int32_t imageMode, const AddProgress& progress);
+                                             int32_t imageMode, const AddProgress& progress,
+                                             ChunkRecorder* recorder = nullptr);
+
+// evProgress for one chunk callback of the current item, with valueA and valueB as a codec's
+// callback sets them; returns the reply.
+int32_t raiseChunkProgress(const ChunkEvent& event, const AddProgress& progress);
 
 }  // namespace norvane::vqz
