@@ -1,5 +1,6 @@
-// Writing ZIP entries: local header first with placeholders, then the data streamed through
-// deflate and the cipher, then the header patched with the real checksum and sizes.
+// Writing ZIP entries: local header first with placeholders, then the data (deflated ahead on
+// worker threads, or streamed through zlib) through the cipher, then the header patched with the
+// real checksum and sizes.
 #include "engine/formats/zip/zip_writer.h"
 
 #include <algorithm>
@@ -94,6 +95,16 @@ int deflateLevel(TDeflateType type) {
     return 6;
 }
 
+int libdeflateLevel(TDeflateType type) {
+    switch (type) {
+        case dtDeflateS: return 1;
+        case dtDeflateF: return 4;
+        case dtDeflateX: return 8;
+        case dtDeflateN: break;
+    }
+    return 6;
+}
+
 struct ZipFormatWriter::EntryWrite {
     const SourceItem* item = nullptr;
     int fd = -1;
@@ -148,6 +159,17 @@ bool ZipFormatWriter::copyEntry(size_t index, OutputFile& out, WriteFailure* fai
     }
     central_.push_back(std::move(r));
     return true;
+}
+
+void ZipFormatWriter::upcoming(const std::vector<const SourceItem*>& files) {
+    if (settings_.storeOnly) return;
+    std::vector<DeflateAhead::Job> jobs;
+    for (const SourceItem* item : files) {
+        if (item->isFolder() || item->st.st_size <= 0 || uint64_t(item->st.st_size) > DeflateAhead::kMaxFile) continue;
+        aheadIndex_[item] = jobs.size();
+        jobs.push_back({item->diskPath, uint64_t(item->st.st_size)});
+    }
+    if (!jobs.empty()) ahead_ = std::make_unique<DeflateAhead>(std::move(jobs), libdeflateLevel(settings_.deflateType));
 }
 
 bool ZipFormatWriter::storesByExtension(const std::string& name) const {
@@ -271,7 +293,25 @@ bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgres
 
     Crc32 crc;
     uint64_t consumed = 0;
-    if (entry.fd >= 0) {
+    DeflateAhead::Result early;
+    if (entry.deflate && ahead_) {
+        const auto it = aheadIndex_.find(entry.item);
+        if (it != aheadIndex_.end()) early = ahead_->take(it->second);
+    }
+    if (early.ready) {
+        // Deflated ahead: hand the data on in pieces, counting the input they stand for.
+        for (size_t at = 0; at < early.deflated.size(); at += kChunk) {
+            const size_t n = std::min(kChunk, early.deflated.size() - at);
+            const uint64_t input = early.size * (at + n) / early.deflated.size() - consumed;
+            consumed += input;
+            if (!progress.advance(input)) {
+                failure->set(errUserCanceled, entry.item->diskPath);
+                return false;
+            }
+            if (!emit(early.deflated.data() + at, n)) return failWrite();
+        }
+        consumed = early.size;
+    } else if (entry.fd >= 0) {
         std::vector<uint8_t> in(kChunk);
         DeflateStream deflater;
         if (entry.deflate && !deflater.start(deflateLevel(settings_.deflateType), emit)) {
@@ -305,6 +345,7 @@ bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgres
         if (!out.write(code, sizeof code)) return failWrite();
     }
     const uint64_t stored = out.position() - dataStart;
+    const uint32_t dataCrc = early.ready ? early.crc : crc.value();
 
     // Deflate that did not shrink the file: store it instead (the reader's work is less too).
     // The second pass reads the file again without counting it twice.
@@ -318,7 +359,7 @@ bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgres
         } recount(progress);
         return writeEntry(entry, out, recount, failure);
     }
-    if (entry.encrypt && !aes && crc.value() != entry.knownCrc) {
+    if (entry.encrypt && !aes && dataCrc != entry.knownCrc) {
         failure->set(errReadingFile, entry.item->diskPath, "changed while being read");
         return false;
     }
@@ -327,7 +368,7 @@ bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgres
         return false;
     }
 
-    r.crc = aes ? 0 : crc.value();
+    r.crc = aes ? 0 : dataCrc;
     r.compressedSize = stored;
     r.uncompressedSize = consumed;
     uint8_t fields[12];
