@@ -1,7 +1,8 @@
 // libDeflate: Vqz method 5, the catch-all codec. It receives every file no other rule takes, so
 // it looks at the bytes and picks a coder: JPEG data is recompressed exactly (the image codec's
 // JPEG XL path, verified by rebuilding), ELF and PE executables go through a branch filter for
-// their machine (x86 / x86-64 or ARM64) into LZMA2, text goes to the text codec's context model,
+// their machine (x86 / x86-64 or ARM64) into LZMA2 (x86 code also through the branch split of
+// x86_split.h, whichever is smaller), text goes to the text codec's context model,
 // data that shrinks nowhere is kept as it is, and anything else becomes the smaller of raw
 // deflate at libdeflate's strongest and LZMA2. The stream's first byte names the coder (see
 // include/norvane/codec.h); its values all have bits 1 and 2 set, a block type no raw deflate
@@ -10,6 +11,7 @@
 #include "codecs/deflate/content_kind.h"
 #include "codecs/deflate/deflate_chunks.h"
 #include "codecs/deflate/lzma2_coder.h"
+#include "codecs/deflate/x86_split.h"
 #include "codecs/image/jpeg_picture.h"
 #include "codecs/support/host_output.h"
 #include "codecs/support/byte_feed.h"
@@ -39,7 +41,11 @@ enum Coder : uint8_t {
     kArm64Lzma2 = 0x16,
     kJpeg = 0x17,
     kText = 0x1E,
+    kX86Split = 0x1F,
 };
+
+// Up to this size x86 code is coded both ways (branch filter, branch split) and the smaller kept.
+constexpr uint64_t kBothWaysLimit = uint64_t(32) << 20;
 
 // Larger files are not read whole: they stream through LZMA2 alone.
 constexpr uint64_t kInMemoryLimit = uint64_t(128) << 20;
@@ -110,11 +116,23 @@ bool codeInMemory(const std::vector<uint8_t>& data, int option, std::vector<uint
         return true;
     }
     if (content == Content::Text) {
-        const int order = option >= 3 ? norvane::text::chooseOrder(data.data(), data.size()) : option == 1 ? 6 : 12;
+        const int order = option <= 2 ? (option == 1 ? 6 : 12)
+                        : data.size() > (256u << 10) ? norvane::text::chooseOrder(data.data(), data.size())
+                                                     : norvane::text::kDefaultOrder;
         *best = withCoder(kText);
         return norvane::text::encodeText(data.data(), data.size(), order, best);
     }
     const BranchFilter filter = filterFor(content);
+    if (content == Content::X86Code) {
+        *best = withCoder(kX86Split);
+        if (!encodeX86Split(data.data(), data.size(), option, best)) return false;
+        if (data.size() > kBothWaysLimit) return true;
+        std::vector<uint8_t> filtered = withCoder(kX86Lzma2);
+        if (encodeLzma2(data.size(), filter, option, memoryReader(data.data()), &filtered) &&
+            filtered.size() < best->size())
+            best->swap(filtered);
+        return true;
+    }
     *best = withCoder(lzmaCoderFor(filter));
     if (!encodeLzma2(data.size(), filter, option, memoryReader(data.data()), best)) return false;
     if (filter == BranchFilter::None) {
@@ -209,6 +227,12 @@ bool decodeJpeg(norvane::StoredInput& input, DecodedOutput& out) {
            out.write(jpeg.data(), jpeg.size(), uint64_t(input.size()));
 }
 
+bool decodeSplit(norvane::StoredInput& input, DecodedOutput& out) {
+    std::vector<uint8_t> body, code;
+    return input.readRest(&body) && decodeX86Split(body.data(), body.size(), &code) &&
+           out.write(code.data(), code.size(), uint64_t(input.size()));
+}
+
 bool decodeText(norvane::StoredInput& input, DecodedOutput& out) {
     norvane::codec::StoredFeed feed(input);
     return norvane::text::decodeText(feed, norvane::codec::kDecodedPiece, [&](const uint8_t* data, size_t n) {
@@ -248,6 +272,7 @@ extern "C" CODEC_API int32_t NORVANE_STDCALL DeCompressFile(DECOMPRESS_PARA_STRU
         case kArm64Lzma2: ok = decodeLzma2(input, BranchFilter::Arm64, out); break;
         case kJpeg: ok = decodeJpeg(input, out); break;
         case kText: ok = decodeText(input, out); break;
+        case kX86Split: ok = decodeSplit(input, out); break;
         default:
             return norvane::codec::decompressFile(para, cb, []() -> std::unique_ptr<norvane::codec::StreamCoder> {
                 auto coder = std::make_unique<ZlibInflater>();

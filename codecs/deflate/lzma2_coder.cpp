@@ -38,11 +38,16 @@ void buildChain(BranchFilter filter, lzma_options_lzma* lzma, lzma_filter chain[
 }  // namespace
 
 bool encodeLzma2(uint64_t size, BranchFilter filter, int level, const DataReader& read,
-                 std::vector<uint8_t>* out, const EncodeReport& report) {
+                 std::vector<uint8_t>* out, const EncodeReport& report, bool words) {
     static constexpr uint32_t kPresets[] = {0, 3, 6, 9, 9 | LZMA_PRESET_EXTREME};
     lzma_options_lzma lzma{};
     if (lzma_lzma_preset(&lzma, kPresets[std::clamp(level, 1, 4)])) return false;
     lzma.dict_size = dictionaryFor(size);
+    if (words) {
+        lzma.lc = 0;
+        lzma.lp = 2;
+        lzma.pb = 2;
+    }
     lzma_filter chain[3];
     buildChain(filter, &lzma, chain);
     Stream stream;
@@ -79,6 +84,23 @@ bool encodeLzma2(uint64_t size, BranchFilter filter, int level, const DataReader
         }
         if (action == LZMA_RUN && report && !report(done)) return false;
     }
+}
+
+bool decodeLzma2InMemory(const uint8_t* body, size_t size, uint64_t maxSize, std::vector<uint8_t>* out) {
+    if (size < 12) return false;
+    const uint64_t expected = loadLe64(body);
+    lzma_options_lzma lzma{};
+    lzma.dict_size = loadLe32(body + 8);
+    if (expected > maxSize || lzma.dict_size < LZMA_DICT_SIZE_MIN || lzma.dict_size > dictionaryFor(expected))
+        return false;
+    lzma_filter chain[3];
+    buildChain(BranchFilter::None, &lzma, chain);
+    out->resize(size_t(expected));
+    out->reserve(1);  // never a null buffer
+    size_t inPos = 12, outPos = 0;
+    // The buffer decoder wants room for nothing more: it fails on a stream longer than stated.
+    const lzma_ret ret = lzma_raw_buffer_decode(chain, nullptr, body, &inPos, size, out->data(), &outPos, out->size());
+    return ret == LZMA_OK && inPos == size && outPos == expected;
 }
 
 bool decodeLzma2(StoredInput& input, BranchFilter filter, codec::DecodedOutput& out) {

@@ -25,8 +25,12 @@ using DataReader = std::function<bool(uint8_t* buffer, size_t n)>;
 using EncodeReport = std::function<bool(uint64_t done)>;
 
 // Appends the body for `size` bytes read through read. level 1..4 (fast .. strongest).
+// words: the data is a sequence of 4-byte values (no literal context, 4-byte position context).
 bool encodeLzma2(uint64_t size, BranchFilter filter, int level, const DataReader& read,
-                 std::vector<uint8_t>* out, const EncodeReport& report = {});
+                 std::vector<uint8_t>* out, const EncodeReport& report = {}, bool words = false);
+
+// Decodes a body held in memory into out, at most maxSize bytes; false when damaged or longer.
+bool decodeLzma2InMemory(const uint8_t* body, size_t size, uint64_t maxSize, std::vector<uint8_t>* out);
 
 // Decodes a body from input into out; false when damaged, cut short, followed by more bytes,
 // or stopped.

@@ -7,8 +7,9 @@
 // A stream without the magic is a plain brotli stream as earlier versions wrote them; those
 // still decode. (Such a stream cannot begin with "NTX1": its first byte would end the brotli
 // stream at once, with bytes left over, which brotli streams of ours never have.)
-// Options (VqzLib passes level + 1): 1 and 2 code with order 6 and 12 in one pass; 3 and 4 pick
-// the order that codes a sample best and try brotli on files up to 64 KiB.
+// Options (VqzLib passes level + 1): 1 and 2 code with order 6 and 12; 3 and 4 with order 32,
+// or for files over 256 KiB the order that codes their first 64 KiB best, and try brotli on
+// files up to 8 KiB.
 #include "codecs/support/byte_feed.h"
 #include "codecs/support/host_output.h"
 #include "codecs/text/text_stream.h"
@@ -36,7 +37,7 @@ constexpr uint8_t kCoderModel = 1;
 constexpr uint8_t kCoderBrotli = 2;
 // Files up to this size are read whole and coded in memory (and their order chosen on all of it).
 constexpr uint64_t kWholeFileLimit = 256 * 1024;
-constexpr uint64_t kBrotliTrialLimit = 64 * 1024;
+constexpr uint64_t kBrotliTrialLimit = 8 * 1024;
 
 class FileReader {
 public:
@@ -101,7 +102,7 @@ int fixedOrder(int option) { return option == 1 ? 6 : 12; }
 bool compressSmall(FileReader& file, int option, ChunkCallback cb) {
     std::vector<uint8_t> text(size_t(file.size()));
     if (!file.read(text.data(), text.size())) return false;
-    const int order = option <= 2 ? fixedOrder(option) : chooseOrder(text.data(), text.size());
+    const int order = option <= 2 ? fixedOrder(option) : kDefaultOrder;
     std::vector<uint8_t> best = streamStart(kCoderModel);
     if (!encodeText(text.data(), text.size(), order, &best)) return false;
     if (option >= 3 && text.size() <= kBrotliTrialLimit) {

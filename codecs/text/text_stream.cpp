@@ -18,9 +18,9 @@ constexpr uint64_t kMemoryBase = uint64_t(1) << 20;
 constexpr uint64_t kMemoryCap = uint64_t(512) << 20;
 
 // Orders tried on a sample: short contexts suit logs and data with varying fields, long ones
-// markup and text that repeats whole lines.
-constexpr int kCandidateOrders[] = {8, 16, 48};
-constexpr size_t kSampleBytes = 256 * 1024;
+// markup, source and text that repeats whole lines.
+constexpr int kCandidateOrders[] = {12, 32};
+constexpr size_t kSampleBytes = 64 * 1024;
 
 PpmParams paramsFor(int maxOrder, uint64_t segmentBytes) {
     PpmParams p;

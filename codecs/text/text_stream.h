@@ -25,7 +25,10 @@ inline constexpr size_t kHeaderBytes = 1 + 4 + 8 + 4;
 // The model memory a segment of this many bytes gets (and the most a stream may ask for).
 uint32_t modelMemoryKiB(uint64_t segmentBytes);
 
-// The context order that codes this sample of a text best among a few candidates.
+// The order for texts that are not worth a trial: long contexts serve most texts well.
+inline constexpr int kDefaultOrder = 32;
+
+// The context order that codes (the first 64 KiB of) this sample best among a few candidates.
 int chooseOrder(const uint8_t* sample, size_t size);
 
 // Fills buffer with the next n bytes of the text; false on a read error.

@@ -19,6 +19,10 @@
  *   0x16 as 0x0E, the data behind the ARM64 branch filter before LZMA2
  *   0x17 JPEG: u32 size of the JPEG | a JPEG XL stream that rebuilds it byte for byte
  *   0x1E text: the text model's stream (libCompressText below, after its coder byte)
+ *   0x1F x86 branch split: u64 size | u32 n | n bytes: LZMA2 body (as 0x0E) of the code with
+ *        the operands of converted calls (E8), jumps (E9) and conditional jumps (0F 8x) taken
+ *        out | u32 n | LZMA2 body of the call targets | u32 n | LZMA2 body of the jump targets
+ *        (absolute, big-endian) | the convert-or-not decisions, range-coded, to the end
  *   The values all have bits 1 and 2 set (block type 3, which no raw deflate stream begins
  *   with): any other first byte starts a plain raw deflate stream of earlier versions.
  *

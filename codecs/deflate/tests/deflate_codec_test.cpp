@@ -25,7 +25,7 @@ const CodecUnderTest& codecUnderTest() {
 
 namespace {
 
-enum : uint8_t { kStored = 0x06, kDeflate = 0x07, kLzma2 = 0x0E, kX86Lzma2 = 0x0F, kJpeg = 0x17, kText = 0x1E };
+enum : uint8_t { kStored = 0x06, kDeflate = 0x07, kLzma2 = 0x0E, kX86Lzma2 = 0x0F, kJpeg = 0x17, kText = 0x1E, kX86Split = 0x1F };
 
 class CatchAll : public TempFolderTest {
 protected:
@@ -47,9 +47,12 @@ protected:
 };
 
 TEST_F(CatchAll, PicksTheCoderByContentAndRestoresEveryByte) {
-    // An ELF executable: the codec library itself.
+    // An ELF executable (the codec library itself): branch filter or branch split, the smaller.
     const std::string elf = std::string(NORVANE_BIN_DIR) + "/libDeflate.so";
-    EXPECT_LT(expectCoder(elf, kX86Lzma2), readBytes(elf).size() / 2);
+    const Bytes elfCoded = runCompress(CompressFile, elf, 3).output;
+    ASSERT_FALSE(elfCoded.empty());
+    EXPECT_TRUE(elfCoded[0] == kX86Lzma2 || elfCoded[0] == kX86Split);
+    EXPECT_LT(expectCoder(elf, elfCoded[0]), readBytes(elf).size() / 2);
 
     // Text.
     static const char* words[] = {"archive ", "entry ", "the ", "folder\n", "size, ", "of ", "name "};
@@ -83,6 +86,42 @@ TEST_F(CatchAll, PicksTheCoderByContentAndRestoresEveryByte) {
     ASSERT_FALSE(coded.empty());
     EXPECT_TRUE(coded[0] == kDeflate || coded[0] == kLzma2);
     expectCoder(path("table.dat"), coded[0]);
+}
+
+// x86 code with calls, jumps and conditional jumps whose targets lie inside and outside the file,
+// and candidate opcodes in the last bytes, comes back exactly through the branch split; a body
+// whose parts do not fit together is refused.
+TEST_F(CatchAll, BranchSplitRestoresEveryByteAndRefusesMismatchedParts) {
+    Bytes code = {0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 62, 0};
+    std::mt19937 rng(17);
+    while (code.size() < 300000) {
+        const uint32_t pick = rng() % 10;
+        if (pick < 3) {
+            code.push_back(pick == 0 ? 0xE8 : 0xE9);
+        } else if (pick == 3) {
+            code.push_back(0x0F);
+            code.push_back(uint8_t(0x80 + rng() % 16));
+        } else {
+            for (int i = 0; i < 5; ++i) code.push_back(uint8_t(0x40 + rng() % 8));  // ordinary instructions
+            continue;
+        }
+        // Mostly near targets (converted), some far away (left alone).
+        const int32_t rel = rng() % 4 ? int32_t(rng() % 20000) - 10000 : int32_t(rng());
+        for (int k = 0; k < 4; ++k) code.push_back(uint8_t(uint32_t(rel) >> (8 * k)));
+    }
+    code.insert(code.end(), {0x90, 0xE8, 0x01, 0x0F, 0x85});  // candidates without a whole operand
+    writeBytes(path("code.bin"), code);
+    const Bytes stored = runCompress(CompressFile, path("code.bin"), 3).output;
+    ASSERT_FALSE(stored.empty());
+    ASSERT_EQ(stored[0], kX86Split);
+    expectCoder(path("code.bin"), kX86Split);
+
+    Bytes swapped = stored;  // the call and jump target streams' lengths no longer fit
+    std::swap(swapped[9], swapped[10]);
+    EXPECT_EQ(runDecompress(DeCompressFile, swapped, false, "").result, 0);
+    Bytes cut = stored;
+    cut.pop_back();
+    EXPECT_EQ(runDecompress(DeCompressFile, cut, false, "").result, 0);
 }
 
 TEST_F(CatchAll, JpegDataIsRecompressedExactly) {
