@@ -24,9 +24,15 @@ struct CompressAhead::Slot : ChunkRecorder {
         return 1;
     }
 
+    void opened(int64_t size) override {
+        std::lock_guard<std::mutex> lock(owner.mutex_);
+        openedSize = size;
+    }
+
     CompressAhead& owner;
     std::vector<ChunkEvent> events;
-    std::unique_ptr<CompressedItem> result;
+    CompressedSource result;
+    int64_t openedSize = -1;
     bool started = false;
     bool done = false;
     bool dropped = false;
@@ -67,22 +73,21 @@ void CompressAhead::work() {
         bytesAhead_ += jobs_[index].size;
         lock.unlock();
         const AddProgress unused;
-        std::unique_ptr<CompressedItem> item =
-            compressItem(jobs_[index].path, jobs_[index].size, level_, imageMode_, unused, &slot);
+        CompressedSource compressed = compressSource(jobs_[index].path, level_, imageMode_, unused, &slot);
         lock.lock();
-        slot.result = std::move(item);
+        slot.result = std::move(compressed);
         slot.done = true;
         changed_.notify_all();
     }
 }
 
-CompressAhead::Taken CompressAhead::take(size_t index, const AddProgress& progress) {
+CompressAhead::Taken CompressAhead::take(size_t index, const AddProgress& progress, int64_t scannedSize) {
     std::unique_lock<std::mutex> lock(mutex_);
     // Jobs the writer passed over will not be asked for: drop them and what they hold.
     for (size_t i = consumed_; i < index && i < jobs_.size(); ++i) {
         Slot& skipped = *slots_[i];
         skipped.dropped = true;
-        skipped.result.reset();
+        skipped.result = CompressedSource{};
         if (skipped.started) bytesAhead_ -= jobs_[i].size;
     }
     consumed_ = index;
@@ -94,8 +99,10 @@ CompressAhead::Taken CompressAhead::take(size_t index, const AddProgress& progre
     for (;;) {
         while (raised < slot.events.size()) {
             const ChunkEvent event = slot.events[raised++];
+            AddProgress counted = progress;
+            counted.totalBytes += slot.openedSize - scannedSize;
             lock.unlock();
-            const int32_t reply = raiseChunkProgress(event, progress);
+            const int32_t reply = raiseChunkProgress(event, counted);
             lock.lock();
             if (reply == 0) {
                 stopping_ = true;  // every worker's codec gets 0 at its next callback
@@ -107,7 +114,7 @@ CompressAhead::Taken CompressAhead::take(size_t index, const AddProgress& progre
         if (slot.done) break;
         changed_.wait(lock, [&] { return slot.done || raised < slot.events.size(); });
     }
-    taken.item = std::move(slot.result);
+    taken.compressed = std::move(slot.result);
     if (slot.started) bytesAhead_ -= jobs_[index].size;
     slot.events.clear();
     slot.events.shrink_to_fit();

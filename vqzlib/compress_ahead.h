@@ -35,13 +35,15 @@ public:
     CompressAhead& operator=(const CompressAhead&) = delete;
 
     struct Taken {
-        std::unique_ptr<CompressedItem> item;  // null: no method could store the file
-        bool stopped = false;                  // a progress reply was 0
+        CompressedSource compressed;  // as compressSource gives it
+        bool stopped = false;         // a progress reply was 0
     };
 
     // The result of job `index` (later than any taken before; skipped jobs are dropped). While
-    // it is not ready its chunk callbacks are raised through raiseChunkProgress as they come.
-    Taken take(size_t index, const AddProgress& progress);
+    // it is not ready its chunk callbacks are raised through raiseChunkProgress as they come, with
+    // the total corrected by the size the file had when the worker opened it (as the writer
+    // corrects its own). scannedSize: the size the total counted for it.
+    Taken take(size_t index, const AddProgress& progress, int64_t scannedSize);
 
 private:
     struct Slot;

@@ -3,6 +3,7 @@
 // falls back to the file's own bytes when the compressed form is not smaller.
 #pragma once
 
+#include "common/source_file.h"
 #include "vqzlib/output_buffer.h"
 
 #include <cstdint>
@@ -39,6 +40,8 @@ class ChunkRecorder {
 public:
     virtual ~ChunkRecorder() = default;
     virtual int32_t record(const ChunkEvent& event) = 0;
+    // The file was opened with this size, before any chunk callback.
+    virtual void opened(int64_t size) { (void)size; }
 };
 
 // Null when no method could store the file. Without a recorder every chunk callback raises
@@ -47,6 +50,19 @@ public:
 std::unique_ptr<CompressedItem> compressItem(const std::string& path, int64_t size, uint8_t level,
                                              int32_t imageMode, const AddProgress& progress,
                                              ChunkRecorder* recorder = nullptr);
+
+// A file opened for the archive and its compressed form. source null: it could not be opened
+// (or is too large for an archive); item null: no method could store it, or it changed while the
+// codecs read it. The open source stays with the writer, which reads it again when the file's own
+// bytes are stored.
+struct CompressedSource {
+    std::unique_ptr<SourceFile> source;
+    std::unique_ptr<CompressedItem> item;
+};
+
+// Opens path and compresses it with the size found at opening; recorder as for compressItem.
+CompressedSource compressSource(const std::string& path, uint8_t level, int32_t imageMode,
+                                const AddProgress& progress, ChunkRecorder* recorder = nullptr);
 
 // evProgress for one chunk callback of the current item, with valueA and valueB as a codec's
 // callback sets them; returns the reply.

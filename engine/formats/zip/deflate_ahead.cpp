@@ -2,41 +2,31 @@
 #include "engine/formats/zip/deflate_ahead.h"
 
 #include "common/crc.h"
+#include "common/source_file.h"
 
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace norvane::engine::zip {
 namespace {
 
 constexpr size_t kItemsAhead = 6;
 constexpr uint64_t kBytesAhead = uint64_t(64) << 20;
+constexpr size_t kPiece = 256 * 1024;
 
-bool readWhole(const std::string& path, std::vector<uint8_t>* data) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= DeflateAhead::kMaxFile;
-    if (ok) {
-        data->resize(size_t(st.st_size));
-        size_t got = 0;
-        while (got < data->size()) {
-            const ssize_t n = ::read(fd, data->data() + got, data->size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += size_t(n);
-        }
-        // A file that grew or shrank meanwhile is left to the writer's own reading.
-        char extra;
-        ok = got == data->size() && ::read(fd, &extra, 1) == 0;
-    }
-    ::close(fd);
-    return ok;
+// The whole file through the source reader; false when it cannot be read, is too large or changed.
+bool readWhole(const std::string& path, std::vector<uint8_t>* data, struct stat* opened) {
+    SourceFile file;
+    if (file.open(path) != SourceStatus::Ok || file.size() > DeflateAhead::kMaxFile) return false;
+    data->reserve(size_t(file.size()));
+    const auto keep = [&](uint8_t* piece, size_t n) {
+        data->insert(data->end(), piece, piece + n);
+        return true;
+    };
+    if (file.readAll(kPiece, keep) != SourceStatus::Ok) return false;
+    *opened = file.status();
+    return true;
 }
 
 }  // namespace
@@ -66,7 +56,7 @@ bool DeflateAhead::mayStart(size_t index) const {
 DeflateAhead::Result DeflateAhead::deflateFile(const Job& job) const {
     Result r;
     std::vector<uint8_t> data;
-    if (job.size > kMaxFile || !readWhole(job.path, &data)) return r;
+    if (job.size > kMaxFile || !readWhole(job.path, &data, &r.opened)) return r;
     struct Deleter {
         void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
     };
@@ -83,6 +73,11 @@ DeflateAhead::Result DeflateAhead::deflateFile(const Job& job) const {
     r.size = data.size();
     r.ready = true;
     return r;
+}
+
+bool DeflateAhead::Result::sameFileAs(const struct stat& status) const {
+    return status.st_dev == opened.st_dev && status.st_ino == opened.st_ino && status.st_size == opened.st_size &&
+           status.st_mtim.tv_sec == opened.st_mtim.tv_sec && status.st_mtim.tv_nsec == opened.st_mtim.tv_nsec;
 }
 
 void DeflateAhead::work() {

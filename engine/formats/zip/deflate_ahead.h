@@ -2,7 +2,8 @@
 // (smaller output than zlib's best and faster). The writer takes the results in its own order
 // and writes, encrypts and counts them as before; files it skips are dropped. Only files up to
 // 16 MiB are deflated ahead (whole, in memory), a few at a time and at most 64 MiB of them;
-// larger ones keep the writer's streaming path.
+// larger ones keep the writer's streaming path. Files are read with the common source reader;
+// one that changed while read, or differs from the one the writer opens, is read again there.
 #pragma once
 
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -26,6 +28,10 @@ public:
         std::vector<uint8_t> deflated;
         uint32_t crc = 0;
         uint64_t size = 0;  // bytes read
+        struct stat opened {};  // the file as it was while read (unchanged throughout)
+
+        // True when status (of the file the writer opened) is the same file, size and time.
+        bool sameFileAs(const struct stat& status) const;
     };
 
     // level: libdeflate's 1..12. threads 0: one per core.
