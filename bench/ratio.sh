@@ -85,11 +85,11 @@ bench_folder() {
     for t in "${tools[@]}"; do
         local a="$OUT/$name.$t" r
         case $t in
+            norvane-zip) r=$(cd "$parent" && measure "$a.zip" "$CLI" a "$a.zip" "$base" -y) ;;
             norvane-*) r=$(cd "$parent" && measure "$a.vqz" "$CLI" a "$a.vqz" "$base" -l "${t#norvane-}" -y) ;;
             7z-mx9) r=$(cd "$parent" && measure "$a.7z" 7z a -t7z -ms=off -mx=9 "$a.7z" "$base") ;;
             zip-9) r=$(cd "$parent" && measure "$a.zip" zip -9 -r -q "$a.zip" "$base") ;;
             7z-ppmd) r=$(cd "$parent" && measure "$a.7z" 7z a -t7z -ms=off -m0=PPMd -mx=9 "$a.7z" "$base") ;;
-            norvane-zip) r=$(cd "$parent" && measure "$a.zip" "$CLI" a "$a.zip" "$base" -y) ;;
             flac-8) r=$(measure_flac "$path" "$a.d") ;;
             x-norvane-3) r=$(measure_extract "$a.d" "$CLI" x "$OUT/$name.norvane-3.vqz" -y) ;;
             x-7z) r=$(measure_extract "$a.d" 7z x "$OUT/$name.7z-mx9.7z") ;;
