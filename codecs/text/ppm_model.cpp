@@ -103,7 +103,7 @@ struct Estimate {
     int stretched() const { return stretch(p >> 4); }
     void update(int bit) {
         const int target = bit ? 65535 : 0;
-        p = uint16_t(int(p) + (((target - int(p)) * int(kT.rate[seen])) >> 16));
+        p = uint16_t(int(p) + int((int64_t(target - int(p)) * kT.rate[seen]) >> 16));
         if (seen < 255) ++seen;
     }
 };
