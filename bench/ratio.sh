@@ -69,7 +69,7 @@ measure_flac() {
     rm -rf "$dir"; mkdir -p "$dir"
     local TIMEFORMAT='%U %S %R' t
     t=$( { time (find "$path" -iname '*.wav' -print0 | while IFS= read -r -d '' f; do
-        flac -8 -s -f -o "$dir/$(basename "$f").flac" "$f" || exit 1; done); } 2>&1 ) ||
+        flac -8 -s -f -o "$dir/$(basename "$f").flac" "$f" 2>/dev/null || exit 1; done); } 2>&1 ) ||
         { echo "bench: flac failed" >&2; exit 1; }
     read -r user sys wall <<<"$t"
     printf '%s %s %s\n' "$(du -sb --apparent-size "$dir" | cut -f1)" "$(echo "$user + $sys" | bc)" "$wall"
