@@ -174,5 +174,25 @@ TEST_F(Formats, UuXxAndBase64BlocksAreEntries) {
     EXPECT_EQ(y.errors[0].fileName, "b.bin");
 }
 
+// Each encoding is told from the block's first data line; a short XX line whose length character
+// is also a UU one ('M' is 24 bytes in XX, 45 in UU) and a block of zero bytes ('+' lines) must
+// not be taken for UU. Every length of one line and a few of two, with zeros and other bytes.
+TEST_F(Formats, UuAndXxBlocksOfEveryShortLengthDecode) {
+    for (bool xx : {false, true}) {
+        for (size_t n = 0; n <= 95; ++n) {
+            for (char fill : {'\0', 'Q'}) {
+                std::string data(n, fill);
+                for (size_t i = 0; fill && i < n; i += 7) data[i] = static_cast<char>(i * 37);
+                WriteFile(work / "one.uue", Encode(data, "f.bin", xx));
+                TUUDecode decoder;
+                TempDir out;
+                const Extraction x = RunExtractor(decoder, work / "one.uue", out.path());
+                EXPECT_TRUE(x.errors.empty() && x.count == 1 && ReadFile(out / "f.bin") == data)
+                    << (xx ? "XX" : "UU") << " " << n << " bytes of " << (fill ? "text" : "zeros");
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace norvane::test
