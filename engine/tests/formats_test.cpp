@@ -6,6 +6,7 @@
 #include "engine_test_support.h"
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace norvane::test {
 namespace {
@@ -120,6 +121,59 @@ TEST_F(Formats, GzipKeepsItsStoredNameAndChecksAllMembers) {
     const Extraction x = RunExtractor(check, work / "bad.gz", "");
     ASSERT_EQ(x.crcPass.size(), 1u);
     EXPECT_FALSE(x.crcPass.begin()->second);
+}
+
+// One gzip member of data, named name, with a comment of commentLength bytes that lets a test
+// place the member's end at any offset.
+std::string GzipMember(const std::string& data, const std::string& name, size_t commentLength = 0) {
+    std::string out = {'\x1f', '\x8b', 8, static_cast<char>(0x08 | (commentLength ? 0x10 : 0)), 0, 0, 0, 0, 0, 3};
+    out += name + '\0';
+    if (commentLength) out += std::string(commentLength - 1, 'c') + '\0';
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string raw(deflateBound(&z, data.size()) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(raw.data());
+    z.avail_out = static_cast<uInt>(raw.size());
+    deflate(&z, Z_FINISH);
+    raw.resize(raw.size() - z.avail_out);
+    deflateEnd(&z);
+    out += raw;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+    for (uint32_t v : {crc, static_cast<uint32_t>(data.size())})
+        for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
+    return out;
+}
+
+// A member that ends anywhere in the reader's buffers (the last byte of one, the first of the
+// next, a lone 1F at the end of one) is followed by the next member, never dropped with it.
+// After the last member only zeros may follow; other bytes hide whatever they replaced.
+TEST_F(Formats, GzipMembersAreFoundAtEveryOffsetAroundEachBufferSize) {
+    const std::string first = "first member\n", second = "second member\n";
+    const size_t bare = GzipMember(first, "m.txt", 2).size() - 2;
+    for (size_t boundary : {size_t{64} << 10, size_t{128} << 10, size_t{256} << 10, size_t{512} << 10}) {
+        for (size_t end = boundary - 3; end <= boundary + 3; ++end) {
+            WriteFile(work / "m.gz", GzipMember(first, "m.txt", end - bare) + GzipMember(second, "x"));
+            ASSERT_EQ(ReadFile(work / "m.gz").find(GzipMember(second, "x")), end);
+            TUnGZip ungz;
+            TempDir out;
+            const Extraction x = RunExtractor(ungz, work / "m.gz", out.path());
+            EXPECT_TRUE(x.errors.empty() && ReadFile(out / "m.txt") == first + second) << "member ends at " << end;
+        }
+    }
+    const std::string member = GzipMember(first, "m.txt");
+    struct Tail {
+        std::string bytes;
+        bool damaged;
+    };
+    for (const Tail& t : {Tail{std::string(700, '\0'), false}, Tail{"\x1f", true}, Tail{std::string(600, '\0') + "x", true},
+                          Tail{"\x1f\x8c" + member.substr(2), true}}) {
+        WriteFile(work / "t.gz", member + t.bytes);
+        TZipCheck check;
+        const Extraction x = RunExtractor(check, work / "t.gz", "");
+        EXPECT_EQ(!x.errors.empty(), t.damaged) << t.bytes.size() << " bytes after the member";
+    }
 }
 
 // A tiny encoder for the test's own UU and XX files (the reference tools are not installed).
