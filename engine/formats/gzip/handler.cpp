@@ -1,7 +1,8 @@
 // gzip (RFC 1952), one entry per file: the name from the header (or the archive's name without
 // its extension), the stored CRC-32 and size from the trailer. Multi-member files decode as one
-// stream, as gzip does; zeros may pad the end, any other byte after a member is damage. The old
-// Unix compress (.Z), which detection also calls gzip, is decoded by libarchive's compress filter.
+// stream, as gzip does; zeros may pad the end, other bytes after a member are reported as damage.
+// The old Unix compress (.Z), which detection also calls gzip, is decoded by libarchive's compress
+// filter.
 #include "engine/formats/handlers.h"
 
 #include "common/text_encoding.h"
@@ -136,8 +137,10 @@ public:
                     case After::Nothing: pos_ = file_.size(); return DataResult::Ok;
                     case After::Unreadable: return fail(err, errReadingFile);
                     case After::Garbage:
+                        // The members read so far checked out and are kept; what follows may be
+                        // a damaged member or junk some tool appended: reported either way.
                         *err = {errBadFileHeader, "bytes after the last member at offset " + std::to_string(memberEnd)};
-                        return DataResult::Failed;
+                        return DataResult::Ok;
                 }
             }
             if (rc == Z_DATA_ERROR && z.msg &&

@@ -77,6 +77,11 @@ std::string entryName(struct archive_entry* e, const char* (*mbs)(struct archive
 
 bool mentions(const char* text, const char* word) { return text && strcasestr(text, word) != nullptr; }
 
+// Warnings about how a name or a value could be converted, not about damage.
+bool harmlessWarning(const char* text) {
+    return mentions(text, "convert") || mentions(text, "charset") || mentions(text, "character set");
+}
+
 class LibarchiveReader : public ArchiveReader {
 public:
     explicit LibarchiveReader(const LibarchiveFormat& format) : format_(format) {}
@@ -128,9 +133,17 @@ public:
             return false;
         }
         struct archive_entry* e = nullptr;
-        const int rc = archive_read_next_header(a_, &e);
+        int rc = archive_read_next_header(a_, &e);
+        // A header libarchive could not use: it goes on to look for the next one. Whatever it
+        // finds then, the archive is damaged, and the entry found next says so.
+        std::string skipped;
+        while (rc == ARCHIVE_RETRY) {
+            if (skipped.empty()) skipped = "damaged header skipped: " + message();
+            rc = archive_read_next_header(a_, &e);
+        }
         if (rc == ARCHIVE_EOF) {
             state_ = State::Ended;
+            if (!skipped.empty()) *err = {errBadFileHeader, skipped};
             return false;
         }
         if (rc < ARCHIVE_WARN) {
@@ -138,6 +151,8 @@ public:
             *err = {mentions(archive_error_string(a_), "truncated") ? errUnexpectedEof : errBadFileHeader, message()};
             return false;
         }
+        if (!skipped.empty()) *err = {errBadFileHeader, skipped};
+        else if (rc == ARCHIVE_WARN && !harmlessWarning(archive_error_string(a_))) *err = {errBadFileHeader, message()};
         state_ = State::Data;
         describe(e, headerPos, entry);
         current_ = *entry;

@@ -8,11 +8,10 @@
 #include "engine/model/error_codes.h"
 #include "engine/formats/zip/zip_crypto.h"
 #include "engine/formats/zip/zip_directory.h"
+#include "engine/formats/password_attempts.h"
 #include "engine/methods/decoders.h"
 #include "engine/formats/libarchive/libarchive_reader.h"
 #include "engine/io/volumes.h"
-
-#include <openssl/crypto.h>
 
 #include <sys/stat.h>
 
@@ -100,6 +99,8 @@ bool ZipReader::open(const ReaderSource& src, ReadError* err) {
         *err = {errHeaderNotFound, "central directory missing or damaged"};
         return false;
     }
+    // Read on, but the archive is damaged: entries may be missing and the outcome says so.
+    *err = {errHeaderNotFound, "central directory missing or damaged; entries read from the local headers"};
     return true;
 }
 
@@ -245,56 +246,34 @@ DataResult ZipReader::readData(DataSink& sink, PasswordSource* passwords, ReadEr
     // The traditional cipher's check byte: the CRC's high byte, or the time's with a descriptor.
     const uint8_t check = (e.flags & 0x0008) ? static_cast<uint8_t>(e.dosTime >> 8)
                                              : static_cast<uint8_t>(e.crc >> 24);
-    for (;;) {
-        std::string password;
-        if (!passwords || !passwords->next(current_.FileName, &password)) {
-            *err = {errPasswordFailed, current_.FileName};
-            return DataResult::NoPassword;
-        }
+    const PasswordAttempt attempt = [&](const std::string& password, ReadError* attemptErr) -> std::optional<DataResult> {
         bool truncated = false;
-        DataResult result;
         if (aes) {
             ZipAesSource source(file_, dataAt, e.packedSize, e.aesStrength);
-            const bool opened = source.open(password, &truncated);
-            OPENSSL_cleanse(password.data(), password.size());
-            if (!opened) {
-                if (truncated) {
-                    *err = {errUnexpectedEof, current_.FileName};
-                    return DataResult::Failed;
-                }
-                passwords->rejected(current_.FileName);
-                continue;
+            if (!source.open(password, &truncated)) {
+                if (!truncated) return std::nullopt;
+                *attemptErr = {errUnexpectedEof, current_.FileName};
+                return DataResult::Failed;
             }
-            passwords->accepted(current_.FileName);
-            // AE-2 leaves the CRC out; the authentication code covers the data instead.
-            result = decode(source, sink, e, e.aesVersion != 2, err);
+            // AE-2 leaves the CRC out; the authentication code covers the data instead. The key
+            // was verified, so data that fails is damage, not a wrong password.
+            DataResult result = decode(source, sink, e, e.aesVersion != 2, attemptErr);
             if (result == DataResult::Ok && !source.authentic()) result = DataResult::CrcMismatch;
             return result;
         }
         RangeSource range(file_, dataAt, e.packedSize);
         ZipCryptoSource source(range);
-        const bool opened = source.open(password, check, &truncated);
-        OPENSSL_cleanse(password.data(), password.size());
-        if (!opened) {
-            if (truncated) {
-                *err = {errUnexpectedEof, current_.FileName};
-                return DataResult::Failed;
-            }
-            passwords->rejected(current_.FileName);
-            continue;
+        if (!source.open(password, check, &truncated)) {
+            if (!truncated) return std::nullopt;
+            *attemptErr = {errUnexpectedEof, current_.FileName};
+            return DataResult::Failed;
         }
-        result = decode(source, sink, e, true, err);
-        // One wrong password in 256 passes the check byte; its output is garbage. Try the next
-        // password when the sink can start over.
-        if ((result == DataResult::CrcMismatch || result == DataResult::Failed) &&
-            err->code != errUnsupportedMethod && sink.restart()) {
-            passwords->rejected(current_.FileName);
-            *err = {};
-            continue;
-        }
-        passwords->accepted(current_.FileName);
+        // One wrong password in 256 passes the check byte; its output is garbage.
+        const DataResult result = decode(source, sink, e, true, attemptErr);
+        if (WrongKeyGarbage(result, *attemptErr, sink)) return std::nullopt;
         return result;
-    }
+    };
+    return TryPasswords(passwords, current_.FileName, attempt, err);
 }
 
 }  // namespace
