@@ -6,10 +6,13 @@
 
 #include "engine_test_support.h"
 
+#include "engine/components/comp_zip.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace norvane::test {
 namespace {
@@ -193,6 +196,85 @@ TEST(Links, TargetsAreResolvedThroughTheLinksOnDisk) {
     for (const ErrorEvent& e : x.errors)
         if (e.code == errSkippedFile) refused.push_back(e.fileName);
     EXPECT_EQ(refused, (std::vector<std::string>{"etc", "d/e/later"}));
+}
+
+// Positions of every record with the signature in bytes.
+std::vector<size_t> RecordsAt(const std::string& bytes, const char* signature) {
+    std::vector<size_t> at;
+    for (size_t p = bytes.find(signature, 0, 4); p != std::string::npos; p = bytes.find(signature, p + 1, 4))
+        at.push_back(p);
+    return at;
+}
+
+void PutLe32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// Entries own their bytes: central records that share one local header (a bomb that writes one
+// entry's data over and over), a local header that names another file, data that runs into the
+// next entry - each is refused, the archive is reported as damaged, and the updater will not
+// copy such an archive.
+TEST(ZipEntries, ThatDoNotOwnTheirBytesAreRefused) {
+    TempDir dir;
+    const std::string payload(64 << 10, 'z');
+    std::vector<ZipItem> named, same;
+    for (int i = 0; i < 100; ++i) {
+        named.push_back({"copy" + std::to_string(i) + ".txt", i ? "x" : payload});
+        same.push_back({"same.txt", i ? "x" : payload});
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t mostBytesWritten;
+        bool unzipFails = true;  // unzip -t, beside us
+    };
+    std::vector<Case> cases;
+    for (auto* items : {&named, &same}) {
+        std::string bomb = MakeStoredZip(*items);
+        for (size_t c : RecordsAt(bomb, "PK\x01\x02")) {
+            PutLe32(bomb, c + 20, static_cast<uint32_t>(payload.size()));  // every entry: the first one's data
+            PutLe32(bomb, c + 24, static_cast<uint32_t>(payload.size()));
+            PutLe32(bomb, c + 16, static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(payload.data()),
+                                                                 static_cast<uInt>(payload.size()))));
+            PutLe32(bomb, c + 42, 0);
+        }
+        cases.push_back({items == &named ? "central records sharing one local header" : "same-named records sharing one",
+                         bomb, payload.size()});
+    }
+    std::string renamed = MakeStoredZip({{"a.txt", "alpha"}, {"b.txt", "beta"}});
+    renamed[RecordsAt(renamed, "PK\x03\x04")[1] + 30] = 'x';  // the local header now says x.txt
+    cases.push_back({"a local header naming another file", renamed, 5});
+    std::string runsOn = MakeStoredZip({{"a.txt", "alpha"}, {"b.txt", "beta"}});
+    for (size_t field : {20, 24}) PutLe32(runsOn, RecordsAt(runsOn, "PK\x01\x02")[0] + field, 5 + 40);  // into b's header
+    // unzip -t reads the local header's sizes here and passes it; the central directory, which the
+    // listing shows, says otherwise.
+    cases.push_back({"data running into the next entry", runsOn, 4, false});
+
+    for (const Case& c : cases) {
+        WriteFile(dir / "z.zip", c.bytes);
+        if (HaveTool("unzip") && c.unzipFails) {
+            EXPECT_FALSE(Shell("unzip -tqq " + dir.path() + "/z.zip")) << c.what << ": unzip -t passes it";
+        }
+        TempDir out;
+        const Verdicts v = RunEveryVerb(dir / "z.zip", out.path());
+        EXPECT_TRUE(v.tested && v.extracted) << c.what;
+        uint64_t written = 0;
+        for (const auto& f : fs::recursive_directory_iterator(out.path()))
+            if (f.is_regular_file()) written += f.file_size();
+        EXPECT_LE(written, c.mostBytesWritten) << c.what;
+        TZip zip;
+        zip.SetArchiveFile(dir / "z.zip");
+        WriteFile(dir / "new.txt", "new");
+        zip.FileSpec = {dir / "new.txt"};
+        zip.OnRead = [](TArcComponent&, int, int) {};
+        std::vector<int> codes;
+        zip.OnError = [&](TArcComponent&, const std::string&, const std::string&, const std::string&, int code) {
+            codes.push_back(code);
+        };
+        zip.Compress();
+        EXPECT_FALSE(codes.empty()) << c.what << ": the update went ahead";
+        EXPECT_EQ(ReadFile(dir / "z.zip"), c.bytes) << c.what;
+    }
 }
 
 // A link is a file like any other when something is in the way: the user is asked, and it

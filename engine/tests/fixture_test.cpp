@@ -48,6 +48,8 @@ const KnownDifference kKnown[] = {
     // ZIP
     {"zip/libarchive/test_read_format_zip.zip", Known::Partial,
      "file2's recorded CRC-32 is wrong (unzip -t and 7z t fail it too); a damaged entry leaves no file"},
+    {"zip/libarchive/test_read_format_zip_7075_utf8_paths.zip", Known::Partial,
+     "the local headers name other files than the central directory (unzip -t warns); such entries are refused"},
     {"zip/libarchive/test_compat_zip_8.zip", Known::NamesDiffer, "'\\' in a stored name separates folders"},
     {"zip/libarchive/test_read_format_zip_filename_cp932.zip", Known::NamesDiffer, kOtherCharset},
     {"zip/libarchive/test_read_format_zip_filename_cp866.zip", Known::NamesDiffer, kOtherCharset},
