@@ -7,6 +7,8 @@
 // counted apart, by reason. Run by hand (bench/damage_run.sh) or, with --quick, by ./test.
 //
 //   damage_run [--quick] [--truncations N] [--changes N] [--only FORMAT,...] [--keep DIR]
+#include "engine/tests/engine_test_support.h"
+
 #include "engine/components/unbase.h"
 #include "engine/components/ziptv.h"
 #include "engine/detect/zip_structure.h"
@@ -179,39 +181,20 @@ void makeTree(const fs::path& root) {
     writeFile(root / "small.txt", "small\n");
 }
 
-// A tiny encoder for UU, XX and Base64 text (no such tool is installed).
-std::string encodeText(const std::string& data, const std::string& name, int kind) {
-    static const char* kXX = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+// Base64 text ("begin-base64"); UU and XX come from the engine tests' encoder.
+std::string encodeBase64(const std::string& data, const std::string& name) {
     static const char* kB64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    if (kind == 2) {
-        std::string out = "begin-base64 644 " + name + "\n", line;
-        for (size_t i = 0; i < data.size(); i += 3) {
-            const uint32_t v = (uint8_t(data[i]) << 16) | (i + 1 < data.size() ? uint8_t(data[i + 1]) << 8 : 0) |
-                               (i + 2 < data.size() ? uint8_t(data[i + 2]) : 0);
-            line += kB64[v >> 18];
-            line += kB64[(v >> 12) & 63];
-            line += i + 1 < data.size() ? kB64[(v >> 6) & 63] : '=';
-            line += i + 2 < data.size() ? kB64[v & 63] : '=';
-            if (line.size() >= 76) out += line + "\n", line.clear();
-        }
-        return out + line + (line.empty() ? "" : "\n") + "====\n";
+    std::string out = "begin-base64 644 " + name + "\n", line;
+    for (size_t i = 0; i < data.size(); i += 3) {
+        const uint32_t v = (uint8_t(data[i]) << 16) | (i + 1 < data.size() ? uint8_t(data[i + 1]) << 8 : 0) |
+                           (i + 2 < data.size() ? uint8_t(data[i + 2]) : 0);
+        line += kB64[v >> 18];
+        line += kB64[(v >> 12) & 63];
+        line += i + 1 < data.size() ? kB64[(v >> 6) & 63] : '=';
+        line += i + 2 < data.size() ? kB64[v & 63] : '=';
+        if (line.size() >= 76) out += line + "\n", line.clear();
     }
-    auto ch = [&](int v) { return kind == 1 ? kXX[v] : (v == 0 ? '`' : static_cast<char>(v + 32)); };
-    std::string out = "begin 644 " + name + "\n";
-    for (size_t i = 0; i < data.size(); i += 45) {
-        const std::string line = data.substr(i, 45);
-        out += ch(static_cast<int>(line.size()));
-        for (size_t j = 0; j < line.size(); j += 3) {
-            unsigned char b[3] = {};
-            for (size_t k = 0; k < 3 && j + k < line.size(); ++k) b[k] = static_cast<unsigned char>(line[j + k]);
-            out += ch(b[0] >> 2);
-            out += ch(((b[0] & 3) << 4) | (b[1] >> 4));
-            out += ch(((b[1] & 15) << 2) | (b[2] >> 6));
-            out += ch(b[2] & 63);
-        }
-        out += "\n";
-    }
-    return out + ch(0) + "\nend\n";
+    return out + line + (line.empty() ? "" : "\n") + "====\n";
 }
 
 // The central records' fields no CRC covers: names, extra fields, comments, attributes and the
@@ -364,8 +347,9 @@ std::vector<Source> makeSources(const fs::path& work, const std::set<std::string
     }
     if (want("uue")) {
         const std::string notes = readFile(src / "notes.txt"), data = readFile(src / "docs/data.bin");
-        writeFile(work / "a.uue", "a mail\n\n" + encodeText(notes, "notes.txt", 0) + encodeText(data, "data.bin", 1) +
-                                      encodeText(readFile(src / "small.txt"), "small.txt", 2));
+        writeFile(work / "a.uue", "a mail\n\n" + test::EncodeUu(notes, "notes.txt", false) +
+                                      test::EncodeUu(data, "data.bin", true) +
+                                      encodeBase64(readFile(src / "small.txt"), "small.txt"));
         add("uue", (work / "a.uue").string(), everything((work / "a.uue").string(), "UU/XX/Base64 text (no checksum)"));
     }
     if (want("vqz")) {
@@ -572,6 +556,7 @@ int main(int argc, char** argv) {
         std::printf("%-9s %7zu %7d %5d %5d %6d %6d %8d %8d %8d %9d\n", s.format.c_str(), bytes.size(), t.copies, t.crashes,
                     t.hangs, t.falseList, t.falseTest, t.falseExtract, t.reported, t.harmless, t.unchecked);
         for (const std::string& f : t.failures) std::printf("    %s\n", f.c_str());
+        std::fflush(stdout);
         if (t.unchecked) uncheckedBy[s.unchecked.reason] += t.unchecked;
         total.copies += t.copies;
         total.crashes += t.crashes;

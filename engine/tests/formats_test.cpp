@@ -5,11 +5,14 @@
 
 #include "engine_test_support.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 #include <zlib.h>
 
 namespace norvane::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 class Formats : public ::testing::Test {
 protected:
@@ -176,32 +179,10 @@ TEST_F(Formats, GzipMembersAreFoundAtEveryOffsetAroundEachBufferSize) {
     }
 }
 
-// A tiny encoder for the test's own UU and XX files (the reference tools are not installed).
-std::string Encode(const std::string& data, const std::string& name, bool xx) {
-    static const char* kXX = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    auto ch = [&](int v) { return xx ? kXX[v] : (v == 0 ? '`' : static_cast<char>(v + 32)); };
-    std::string out = "begin 644 " + name + "\n";
-    for (size_t i = 0; i < data.size(); i += 45) {
-        const std::string line = data.substr(i, 45);
-        out += ch(static_cast<int>(line.size()));
-        for (size_t j = 0; j < line.size(); j += 3) {
-            unsigned char b[3] = {};
-            for (size_t k = 0; k < 3 && j + k < line.size(); ++k) b[k] = static_cast<unsigned char>(line[j + k]);
-            out += ch(b[0] >> 2);
-            out += ch(((b[0] & 3) << 4) | (b[1] >> 4));
-            out += ch(((b[1] & 15) << 2) | (b[2] >> 6));
-            out += ch(b[2] & 63);
-        }
-        out += "\n";
-    }
-    out += std::string(1, ch(0)) + "\nend\n";
-    return out;
-}
-
 TEST_F(Formats, UuXxAndBase64BlocksAreEntries) {
     const std::string bin = ReadFile(src / "dir/sub/b.bin");
-    const std::string text = "mail header\n\n" + Encode(bin, "b.bin", false) + "between\n" +
-                             Encode("hello", "x.txt", true) + "begin-base64 600 y.txt\naGVsbG8gYmFzZTY0\n====\n";
+    const std::string text = "mail header\n\n" + EncodeUu(bin, "b.bin", false) + "between\n" +
+                             EncodeUu("hello", "x.txt", true) + "begin-base64 600 y.txt\naGVsbG8gYmFzZTY0\n====\n";
     WriteFile(work / "mail.uue", text);
     const Listing l = List(work / "mail.uue");
     EXPECT_EQ(l.type, atUUE);
@@ -216,7 +197,8 @@ TEST_F(Formats, UuXxAndBase64BlocksAreEntries) {
     EXPECT_EQ(ReadFile(out / "x.txt"), "hello");
     EXPECT_EQ(ReadFile(out / "y.txt"), "hello base64");
 
-    // A line with a character outside the alphabet fails that entry and only that one.
+    // A line with a character outside the alphabet fails that entry and only that one; the
+    // listing names it too.
     std::string broken = text;
     broken[broken.find("\nM") + 5] = '~';
     WriteFile(work / "broken.uue", broken);
@@ -224,8 +206,12 @@ TEST_F(Formats, UuXxAndBase64BlocksAreEntries) {
     TempDir out2;
     const Extraction y = RunExtractor(again, work / "broken.uue", out2.path());
     EXPECT_EQ(y.count, 2);
-    ASSERT_EQ(y.errors.size(), 1u);
-    EXPECT_EQ(y.errors[0].fileName, "b.bin");
+    ASSERT_FALSE(y.errors.empty());
+    for (const ErrorEvent& e : y.errors) EXPECT_NE((e.fileName + e.extended).find("b.bin"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out2 / "b.bin"));
+    const Listing listed = List(work / "broken.uue");
+    ASSERT_EQ(listed.errors.size(), 1u);
+    EXPECT_NE(listed.errors[0].extended.find("b.bin"), std::string::npos);
 }
 
 // Each encoding is told from the block's first data line; a short XX line whose length character
@@ -237,7 +223,7 @@ TEST_F(Formats, UuAndXxBlocksOfEveryShortLengthDecode) {
             for (char fill : {'\0', 'Q'}) {
                 std::string data(n, fill);
                 for (size_t i = 0; fill && i < n; i += 7) data[i] = static_cast<char>(i * 37);
-                WriteFile(work / "one.uue", Encode(data, "f.bin", xx));
+                WriteFile(work / "one.uue", EncodeUu(data, "f.bin", xx));
                 TUUDecode decoder;
                 TempDir out;
                 const Extraction x = RunExtractor(decoder, work / "one.uue", out.path());

@@ -1,7 +1,9 @@
-// The tar walk over a stream: 512-byte headers whose checksum (the byte sum with the checksum
-// field taken as blanks) must match the octal number stored in it, each followed by its data
-// rounded up to whole 512-byte blocks. Sizes are octal or, in the GNU form, base-256.
+// The tar walk over a stream: 512-byte headers whose checksum must match, each followed by its
+// data rounded up to whole 512-byte blocks; the header fields are read as the tar updater reads
+// them.
 #include "engine/formats/tar/tar_stream_check.h"
+
+#include "engine/formats/tar/tar_update.h"
 
 #include <algorithm>
 
@@ -9,49 +11,6 @@ namespace norvane::engine {
 namespace {
 
 constexpr size_t kBlock = 512;
-
-// The octal number in a header field (leading blanks, trailing blanks or NULs); false otherwise.
-bool octal(const uint8_t* field, size_t length, uint64_t* out) {
-    size_t i = 0;
-    while (i < length && field[i] == ' ') ++i;
-    uint64_t value = 0;
-    bool digits = false;
-    for (; i < length && field[i] >= '0' && field[i] <= '7'; ++i) {
-        if (value >> 60) return false;
-        value = value * 8 + static_cast<uint64_t>(field[i] - '0');
-        digits = true;
-    }
-    for (; i < length; ++i)
-        if (field[i] != ' ' && field[i] != 0) return false;
-    *out = value;
-    return digits;
-}
-
-bool checksumMatches(const uint8_t* h) {
-    uint64_t stored = 0;
-    if (!octal(h + 148, 8, &stored)) return false;
-    uint64_t sum = 0;
-    for (size_t i = 0; i < kBlock; ++i) sum += (i >= 148 && i < 156) ? ' ' : h[i];
-    return sum == stored;
-}
-
-// The entry's size: octal, or base-256 when the field's first byte has its high bit set.
-bool entrySize(const uint8_t* h, uint64_t* size) {
-    if (h[124] & 0x80) {
-        uint64_t value = h[124] & 0x7F;
-        for (size_t i = 125; i < 136; ++i) {
-            if (value >> 55) return false;
-            value = (value << 8) | h[i];
-        }
-        *size = value;
-        return true;
-    }
-    return octal(h + 124, 12, size);
-}
-
-bool allZero(const uint8_t* h) {
-    return std::all_of(h, h + kBlock, [](uint8_t b) { return b == 0; });
-}
 
 }  // namespace
 
@@ -106,12 +65,13 @@ void TarStreamCheck::take(const uint8_t* data, size_t size) {
 void TarStreamCheck::headerComplete() {
     headerFill_ = 0;
     const bool first = state_ == State::FirstHeader;
-    if (allZero(header_)) {  // the end-of-archive blocks; what follows is padding
+    const char* h = reinterpret_cast<const char*>(header_);
+    if (tar::isZeroBlock(h)) {  // the end-of-archive blocks; what follows is padding
         state_ = first ? State::NotTar : State::Ended;
         return;
     }
     uint64_t size = 0;
-    if (!checksumMatches(header_) || !entrySize(header_, &size)) {
+    if (!tar::checksumMatches(h) || !tar::parseNumericField(h + 124, 12, &size)) {
         state_ = first ? State::NotTar : State::BadHeader;
         return;
     }
