@@ -286,6 +286,21 @@ Unchecked lhaUnchecked(const std::string& path) {
     return u;
 }
 
+// ARC member headers carry no check: the name and the date of each member are outside the CRC-16.
+Unchecked arcUnchecked(const std::string& path) {
+    const std::string b = readFile(path);
+    Unchecked u{{}, "ARC member headers (the CRC-16 covers only the data)"};
+    auto at8 = [&](size_t o) -> size_t { return o < b.size() ? uint8_t(b[o]) : 0; };
+    auto le32 = [&](size_t o) { return at8(o) | at8(o + 1) << 8 | at8(o + 2) << 16 | at8(o + 3) << 24; };
+    for (size_t at = 0; at + 2 <= b.size() && at8(at) == 0x1A && at8(at + 1) != 0;) {
+        const size_t header = at8(at + 1) == 1 ? 25 : 29;
+        u.ranges.push_back({at + 2, at + 15});  // the name
+        u.ranges.push_back({at + 19, at + 23});  // date and time
+        at += header + le32(at + 15);
+    }
+    return u;
+}
+
 Unchecked everything(const std::string& path, const char* why) {
     return {{{0, static_cast<size_t>(fs::file_size(path))}}, why, true};
 }
@@ -376,6 +391,9 @@ std::vector<Source> makeSources(const fs::path& work, const std::set<std::string
         {"rar2", "rar/sharpcompress/Rar2.rar"},
         {"rar3", "rar/sharpcompress/Rar.rar"},
         {"rar5", "rar/sharpcompress/Rar5.rar"},
+        {"arc", "arc/sharpcompress/Arc.crunched.arc"},
+        {"ace", "ace/sharpcompress/Ace.method2.ace"},
+        {"ace-solid", "ace/sharpcompress/Ace.method1-solid.ace"},
     };
     for (const auto& sample : samples) {
         if (!want(sample.format)) continue;
@@ -385,8 +403,11 @@ std::vector<Source> makeSources(const fs::path& work, const std::set<std::string
         }
         const fs::path copy = work / fs::path(sample.sample).filename();
         fs::copy_file(root / sample.sample, copy, fs::copy_options::overwrite_existing);
-        add(sample.format, copy.string(),
-            std::string(sample.format).rfind("lha", 0) == 0 ? lhaUnchecked(copy.string()) : Unchecked{});
+        const std::string format = sample.format;
+        add(format, copy.string(),
+            format.rfind("lha", 0) == 0 ? lhaUnchecked(copy.string())
+            : format == "arc"           ? arcUnchecked(copy.string())
+                                        : Unchecked{});
     }
     return out;
 }
