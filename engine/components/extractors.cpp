@@ -42,6 +42,8 @@ bool TUnJar::AcceptsType(TArcType t) const { return isZipFamily(t); }
 bool TUnTar::AcceptsType(TArcType t) const { return isTarFamily(t); }
 bool TUnGZip::AcceptsType(TArcType t) const { return t == atGZip; }
 bool TUnLha::AcceptsType(TArcType t) const { return t == atLha || t == atLhaExe || t == atLzh || t == atLzhExe; }
+bool TUnArj::AcceptsType(TArcType t) const { return t == atArj || t == atArjExe; }
+bool TUnZoo::AcceptsType(TArcType t) const { return t == atZoo; }
 bool TUnCab::AcceptsType(TArcType t) const { return t == atCab || t == atCabExe; }
 bool TUnRar::AcceptsType(TArcType t) const { return t == atRar || t == atRarExe; }
 bool TUUDecode::AcceptsType(TArcType t) const { return t == atUUE; }
@@ -92,6 +94,8 @@ std::unique_ptr<TUnBase> NewExtractorFor(TArcType type) {
         case atTar: case atTarBZip2: case atTarXz: case atTarZstd: return std::make_unique<TUnTar>();
         case atGZip: return std::make_unique<TUnGZip>();
         case atLha: case atLhaExe: case atLzh: case atLzhExe: return std::make_unique<TUnLha>();
+        case atArj: case atArjExe: return std::make_unique<TUnArj>();
+        case atZoo: return std::make_unique<TUnZoo>();
         case atCab: return std::make_unique<TUnCab>();
         case atRar: case atRarExe: return std::make_unique<TUnRar>();
         case atUUE: return std::make_unique<TUUDecode>();

@@ -12,8 +12,8 @@ namespace {
 
 // Order does not matter for lookup: every type belongs to at most one handler.
 const FormatHandler* const kHandlers[] = {
-    &kZipHandler, &kTarHandler, &kGzipHandler, &kLhaHandler, &kCabHandler,
-    &kRarHandler, &kUueHandler, &kMiscHandler,
+    &kZipHandler, &kTarHandler, &kGzipHandler, &kLhaHandler, &kArjHandler, &kZooHandler,
+    &kCabHandler, &kRarHandler, &kUueHandler, &kMiscHandler,
 };
 
 TArcType engineOnlyType(int format, int filter) {

@@ -1,6 +1,6 @@
 // The names of a volume set's parts, from the name of the part the user opened: split ZIP
-// (name.z01, name.z02, ..., name.zip last) and RAR (name.part1.rar, name.part2.rar, ... or
-// name.rar, name.r00, name.r01, ...).
+// (name.z01, name.z02, ..., name.zip last), RAR (name.part1.rar, name.part2.rar, ... or
+// name.rar, name.r00, name.r01, ...) and ARJ (name.arj, name.a01, ...).
 #pragma once
 
 #include <functional>
@@ -18,5 +18,11 @@ std::vector<std::string> SplitZipParts(const std::string& zipPath, int lastDisk,
 
 // The RAR volumes that follow first and exist, first itself included.
 std::vector<std::string> RarVolumes(const std::string& first);
+
+// ARJ volume n of the set that first opens (n >= 1): name.arj, then name.a01 ... name.a99,
+// name.100 ...; the extension keeps the case of first's.
+std::string ArjVolumeName(const std::string& first, int n);
+// The ARJ volumes that follow first and exist, first itself included.
+std::vector<std::string> ArjVolumes(const std::string& first);
 
 }  // namespace norvane::engine
