@@ -1,10 +1,11 @@
 // norvane-cli on the engine's components: TZipTV lists, the extractor the window would choose
-// extracts, TZipCheck tests, and the writers TZip, TJar, TTar and TGZip add and delete. Events
+// extracts, TZipCheck tests, and the writers TZip, TJar, TTar, TGZip and TLha add and delete. Events
 // become the observer's calls; questions (existing files, passwords) go to the terminal.
 #include "cli/engine_backend.h"
 
 #include "common/dos_time.h"
 #include "engine/components/comp_gzip.h"
+#include "engine/components/comp_lha.h"
 #include "engine/components/comp_tar.h"
 #include "engine/components/comp_zip.h"
 #include "engine/components/unbase.h"
@@ -144,7 +145,7 @@ public:
                OperationObserver& observer) override {
         if (Result r = writable(archive); r.outcome != Outcome::Ok) return r;
         std::unique_ptr<TCompBase> writer = writerFor(archive);
-        if (!writer) return {Outcome::Failed, "Norvane cannot write " + archive + " (ZIP, JAR, tar and gzip only)"};
+        if (!writer) return {Outcome::Failed, "Norvane cannot write " + archive + " (ZIP, JAR, tar, gzip and LHA only)"};
         writer->Switch = swAdd;
         writer->CompressMethod = settings.level == 0 ? cmStore : writer->CompressMethod;
         writer->DeflateType = settings.level == 1 ? dtDeflateF : settings.level == 2 ? dtDeflateN : dtDeflateX;
@@ -266,7 +267,8 @@ private:
             type = probe.ArcType();
         } else {
             const std::string ext = lowerExtension(archive);
-            type = ext == ".zip" ? atZip : ext == ".jar" ? atJar : ext == ".tar" ? atTar : ext == ".gz" ? atGZip : atNA;
+            type = ext == ".zip" ? atZip : ext == ".jar" ? atJar : ext == ".tar" ? atTar : ext == ".gz" ? atGZip
+                 : ext == ".lha" || ext == ".lzh" ? atLha : atNA;
         }
         std::unique_ptr<TCompBase> w;
         switch (type) {
@@ -274,6 +276,7 @@ private:
             case atJar: w = std::make_unique<TJar>(); break;
             case atTar: w = std::make_unique<TTar>(); break;
             case atGZip: w = std::make_unique<TGZip>(); break;
+            case atLha: case atLzh: w = std::make_unique<TLha>(); break;
             default: return nullptr;
         }
         w->SetArchiveFile(archive);

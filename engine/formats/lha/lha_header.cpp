@@ -328,6 +328,16 @@ HeaderStatus ReadLhaHeader(const FileSource& file, int64_t offset, LhaHeader* ou
     return readBody(file, offset, head, out);
 }
 
+std::string LhaDecodedPath(const std::string& stored) {
+    // Decoded first: only then can no '\\' be the second byte of a double-byte character.
+    std::string name = archiveNameToUtf8(stored);
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    return name;
+}
+
+std::string LhaDisplayName(const LhaHeader& h) { return h.unicodePath.empty() ? LhaDecodedPath(h.path) : LhaDecodedPath(h.unicodePath); }
+
 int64_t FindLhaHeader(const FileSource& file, int64_t from, int64_t limit) {
     std::vector<uint8_t> block(64 * 1024 + 8);
     const int64_t stop = std::min(file.size(), from + limit);

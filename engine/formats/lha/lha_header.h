@@ -51,6 +51,11 @@ enum class HeaderStatus {
 
 HeaderStatus ReadLhaHeader(const FileSource& file, int64_t offset, LhaHeader* out);
 
+// Stored bytes as UTF-8 (GBK when they are not UTF-8) with DOS separators turned into '/'.
+std::string LhaDecodedPath(const std::string& stored);
+// The entry's name as shown: the UTF-16 name where the archive has one, else the stored bytes.
+std::string LhaDisplayName(const LhaHeader& h);
+
 // The first place at or after `from` (searching at most `limit` bytes) where a header parses
 // with a matching checksum; -1 when there is none. For self-extracting archives whose stub text
 // contains a method tag.

@@ -4,7 +4,6 @@
 // searched onward for the first real header.
 #include "engine/formats/lha/lha_reader.h"
 
-#include "common/text_encoding.h"
 #include "engine/formats/lha/lha_header.h"
 #include "engine/lzh/lzh_decoder.h"
 #include "engine/model/error_codes.h"
@@ -16,6 +15,8 @@ namespace {
 
 using lha::HeaderStatus;
 using lha::LhaHeader;
+using lha::LhaDecodedPath;
+using lha::LhaDisplayName;
 
 // How far past the detected start a self-extracting archive's first header may lie.
 constexpr int64_t kStubSearch = 1 << 20;
@@ -27,17 +28,6 @@ uint8_t hostFromLhaId(uint8_t id) {
         default: return kHostUnknown;
     }
 }
-
-// Stored bytes as UTF-8 with DOS separators turned into '/' (after decoding, where no '\\' can be
-// the second byte of a double-byte character any more).
-std::string decodedPath(const std::string& stored) {
-    std::string name = archiveNameToUtf8(stored);
-    for (char& c : name)
-        if (c == '\\') c = '/';
-    return name;
-}
-
-std::string displayName(const LhaHeader& h) { return h.unicodePath.empty() ? decodedPath(h.path) : decodedPath(h.unicodePath); }
 
 class LhaReader : public ArchiveReader {
 public:
@@ -78,11 +68,11 @@ bool LhaReader::open(const ReaderSource& src, ReadError* err) {
 
 void LhaReader::describe(const LhaHeader& h, TArcEntry* out) const {
     TArcEntry t;
-    t.FileName = displayName(h);
+    t.FileName = LhaDisplayName(h);
     t.IsDirectory = h.isDirectory;
     t.IsSymlink = h.isSymlink;
     if (t.IsDirectory && !t.FileName.empty() && t.FileName.back() != '/') t.FileName += '/';
-    t.LinkTarget = decodedPath(h.linkTarget);
+    t.LinkTarget = LhaDecodedPath(h.linkTarget);
     t.UnpackedSize = t.IsDirectory || t.IsSymlink ? 0 : h.originalSize;
     t.PackedSize = h.packedSize;
     t.CRC = h.crc;
@@ -156,11 +146,11 @@ DataResult LhaReader::readData(DataSink& sink, PasswordSource*, ReadError* err) 
     const DecodeStatus status = decoder->decode(in, h.originalSize, checked);
     if (status == DecodeStatus::Stopped) return DataResult::Stopped;
     if (status != DecodeStatus::Ok) {
-        *err = {DecodeErrorCode(status), displayName(h)};
+        *err = {DecodeErrorCode(status), LhaDisplayName(h)};
         return DataResult::Failed;
     }
     if (checked.count() != h.originalSize) {
-        *err = {errFileSizeDifferent, displayName(h)};
+        *err = {errFileSizeDifferent, LhaDisplayName(h)};
         return DataResult::Failed;
     }
     return !h.hasCrc || checked.crc() == h.crc ? DataResult::Ok : DataResult::CrcMismatch;
