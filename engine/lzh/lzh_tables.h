@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/methods/bit_input.h"
+#include "engine/methods/decoders.h"
 #include "engine/methods/huffman_table.h"
 
 namespace norvane::engine::lzh {
@@ -43,6 +44,12 @@ inline uint32_t takeBits(BitInput& in, unsigned bits) {
 inline DecodeStatus inputStatus(const BitInput& in) {
     if (in.readError()) return DecodeStatus::ReadError;
     return in.exhausted() ? DecodeStatus::Truncated : DecodeStatus::Ok;
+}
+
+// How a decoder that produced the whole entry ends: Ok only when every bit it used was data.
+inline DecodeStatus endStatus(const BitInput& in) {
+    if (in.readError()) return DecodeStatus::ReadError;
+    return in.overran() ? DecodeStatus::Truncated : DecodeStatus::Ok;
 }
 
 }  // namespace norvane::engine::lzh

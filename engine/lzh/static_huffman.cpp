@@ -110,7 +110,8 @@ DecodeStatus StaticHuffmanDecoder::decode(ByteSource& source, uint64_t size, Dat
         if (const DecodeStatus s = inputStatus(in); s != DecodeStatus::Ok) return s;
         if (!window_.flushIfFull()) return DecodeStatus::Stopped;
     }
-    return window_.flush() ? DecodeStatus::Ok : DecodeStatus::Stopped;
+    if (!window_.flush()) return DecodeStatus::Stopped;
+    return endStatus(in);
 }
 
 }  // namespace norvane::engine::lzh
