@@ -1,6 +1,9 @@
 // What the archive-reader fuzz targets share: the input written to a scratch file, then listed
 // through TZipTV and tested through TZipCheck (every entry decoded and checked, nothing written)
-// as a given archive type, whatever detection says. Errors are the expected outcome.
+// as a given archive type, whatever detection says. Entries that declare more than 16 MiB are
+// left out of the test: a few bytes of LHA or ARJ can rightly promise gigabytes of zeros, and
+// decoding them is no fault (decoders never write past the declared size). Errors are the
+// expected outcome.
 #pragma once
 
 #include "engine/components/unbase.h"
@@ -12,9 +15,9 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace fuzz_support {
 
-const std::string& scratchPath() {
+inline const std::string& scratchPath() {
     static const std::string path = [] {
         char name[] = "/tmp/fuzz_archive_XXXXXX";
         const int fd = mkstemp(name);
@@ -24,7 +27,7 @@ const std::string& scratchPath() {
     return path;
 }
 
-bool writeScratch(const uint8_t* data, size_t size) {
+inline bool writeScratch(const uint8_t* data, size_t size) {
     FILE* f = std::fopen(scratchPath().c_str(), "wb");
     if (!f) return false;
     if (size) std::fwrite(data, 1, size, f);
@@ -33,7 +36,7 @@ bool writeScratch(const uint8_t* data, size_t size) {
 }
 
 // atNA: as detected.
-void listAndTest(norvane::TArcType forced) {
+inline void listAndTest(norvane::TArcType forced) {
     using namespace norvane;
     TZipTV tv;
     tv.SetArchiveFile(scratchPath());
@@ -44,7 +47,10 @@ void listAndTest(norvane::TArcType forced) {
     check.SetArchiveFile(scratchPath());
     if (forced != atNA) check.SetArcType(forced);
     check.Passwords = {"a"};
+    check.OnBegin = [](TArcComponent& s, const std::string&, int, bool& extract) {
+        extract = s.CurrentEntry().UnpackedSize <= (uint64_t{16} << 20);
+    };
     check.Extract();
 }
 
-}  // namespace
+}  // namespace fuzz_support

@@ -4,6 +4,9 @@
 // Any crash, hang or sanitizer report is a bug; errors are the expected outcome.
 #include "archive_fuzz_support.h"
 
+using fuzz_support::listAndTest;
+using fuzz_support::writeScratch;
+
 namespace {
 
 constexpr norvane::TArcType kForced[] = {norvane::atZip, norvane::atGZip, norvane::atTar, norvane::atLha,
