@@ -20,18 +20,9 @@ using namespace norvane::engine;
 
 namespace {
 
-class BytesSink : public DataSink {
-public:
-    bool write(const uint8_t* data, size_t size) override {
-        bytes.append(reinterpret_cast<const char*>(data), size);
-        return true;
-    }
-    std::string bytes;
-};
-
 std::string encode(const lzh::StaticHuffmanParams& p, lzh::EncoderEffort effort, const std::string& input,
                    size_t piece = SIZE_MAX) {
-    BytesSink packed;
+    StringSink packed;
     lzh::StaticHuffmanEncoder encoder(p, effort, packed);
     const auto* data = reinterpret_cast<const uint8_t*>(input.data());
     for (size_t at = 0; at < input.size(); at += piece) EXPECT_TRUE(encoder.write(data + at, std::min(piece, input.size() - at)));
@@ -41,7 +32,7 @@ std::string encode(const lzh::StaticHuffmanParams& p, lzh::EncoderEffort effort,
 
 DecodeStatus decode(lzh::Decoder& d, const std::string& packed, uint64_t size, std::string* out) {
     MemorySource in(reinterpret_cast<const uint8_t*>(packed.data()), packed.size());
-    BytesSink sink;
+    StringSink sink;
     const DecodeStatus s = d.decode(in, size, sink);
     *out = sink.bytes;
     return s;

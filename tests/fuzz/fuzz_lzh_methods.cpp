@@ -12,15 +12,6 @@ namespace {
 
 using namespace norvane::engine;
 
-class CountingSink : public DataSink {
-public:
-    bool write(const uint8_t*, size_t size) override {
-        written += size;
-        return true;
-    }
-    uint64_t written = 0;
-};
-
 constexpr const char* kLhaTags[] = {"-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-",
                                     "-lh7-", "-lhx-", "-lzs-", "-lz5-", "-lh0-"};
 constexpr size_t kMethods = sizeof kLhaTags / sizeof kLhaTags[0] + 2;
@@ -46,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemorySource in(data + 3, size - 3);
     CountingSink sink;
     const DecodeStatus s = d->decode(in, unpacked, sink);
-    if (sink.written > unpacked) __builtin_trap();
-    if (s == DecodeStatus::Ok && sink.written != unpacked) __builtin_trap();
+    if (sink.count > unpacked) __builtin_trap();
+    if (s == DecodeStatus::Ok && sink.count != unpacked) __builtin_trap();
     return 0;
 }

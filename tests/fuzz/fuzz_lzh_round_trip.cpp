@@ -11,15 +11,6 @@ namespace {
 
 using namespace norvane::engine;
 
-class VectorSink : public DataSink {
-public:
-    bool write(const uint8_t* data, size_t size) override {
-        bytes.insert(bytes.end(), data, data + size);
-        return true;
-    }
-    std::vector<uint8_t> bytes;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,12 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t piece = (data[0] & 0x80) ? 1 + data[0] % 97 : size;
     ++data;
     --size;
-    VectorSink packed;
+    StringSink packed;
     lzh::StaticHuffmanEncoder encoder(p, effort, packed);
     for (size_t at = 0; at < size; at += piece) encoder.write(data + at, std::min(piece, size - at));
     encoder.finish();
-    MemorySource in(packed.bytes.data(), packed.bytes.size());
-    VectorSink unpacked;
+    MemorySource in(reinterpret_cast<const uint8_t*>(packed.bytes.data()), packed.bytes.size());
+    StringSink unpacked;
     lzh::StaticHuffmanDecoder decoder(p);
     if (decoder.decode(in, size, unpacked) != DecodeStatus::Ok) __builtin_trap();
     if (unpacked.bytes.size() != size || (size && std::memcmp(unpacked.bytes.data(), data, size) != 0)) __builtin_trap();
