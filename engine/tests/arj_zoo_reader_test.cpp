@@ -173,6 +173,36 @@ TEST(ArjReader, CommentsAreReadAndEntriesFoundPastThem) {
     EXPECT_EQ(ReadFile(out / "b.txt"), "beta");
 }
 
+TEST(ArjReader, SelfExtractingFormsAreReadFromWhereTheArchiveStarts) {
+    // A program stub whose DOS image ends where the archive starts (as type detection finds
+    // it), and one whose image ends on a stray header id inside the stub (the reader looks on
+    // for a real one).
+    const std::string archive = arjHeader(2, "s.arj", "", "") + arjHeader(0, "inside.txt", "", "from the stub") +
+                                std::string("\x60\xEA\x00\x00", 4);
+    std::string stub(512, '\0');
+    stub[0] = 'M';
+    stub[1] = 'Z';
+    stub[4] = 2;  // two pages of 512 bytes, the last one full: the image ends at 512
+    std::string strayStub = stub;
+    strayStub[2] = 44;  // one page of which 300 bytes are used: the image ends at 300
+    strayStub[3] = 1;
+    strayStub[4] = 1;
+    strayStub[300] = '\x60';
+    strayStub[301] = '\xEA';
+    TempDir tmp;
+    for (const std::string& exe : {stub + archive, strayStub + archive}) {
+        WriteFile(tmp / "s.exe", exe);
+        const Listing l = List(tmp / "s.exe");
+        EXPECT_EQ(l.type, atArjExe);
+        ASSERT_EQ(l.entries.size(), 1u);
+        TempDir out;
+        TUnArj arj;
+        const Extraction x = RunExtractor(arj, tmp / "s.exe", out.path());
+        EXPECT_TRUE(x.errors.empty());
+        EXPECT_EQ(ReadFile(out / "inside.txt"), "from the stub");
+    }
+}
+
 TEST(ZooReader, DeletedEntriesArePassedOverAndALoopingChainIsDamage) {
     TempDir tmp;
     const std::vector<ZooItem> items = {{"gone.txt", "old", true}, {"kept.txt", "kept data", false}};
