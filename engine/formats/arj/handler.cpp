@@ -1,5 +1,5 @@
 // ARJ archives through the engine's own reader: methods 0-4, garbled entries, comments, volume
-// sets, self-extracting forms.
+// sets, self-extracting forms (extracted like the plain ones).
 #include "engine/formats/handlers.h"
 
 #include "engine/formats/arj/arj_reader.h"
@@ -7,10 +7,18 @@
 namespace norvane::engine {
 namespace {
 
-constexpr TArcType kTypes[] = {atArj, atArjExe};
+constexpr TypeRole kTypes[] = {
+    {.type = atArj, .extractor = ExtractorClass::UnArj},
+    {.type = atArjExe, .extractor = ExtractorClass::UnArj},
+};
+constexpr const char* kPatterns[] = {"*.arj"};
 
 }  // namespace
 
-const FormatHandler kArjHandler = {"arj", kTypes, {.read = true, .test = true}, OpenArjReader};
+const FormatHandler kArjHandler = {.name = "arj",
+                                  .types = kTypes,
+                                  .caps = {.read = true, .test = true, .packedSizes = true},
+                                  .openReader = OpenArjReader,
+                                  .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine
