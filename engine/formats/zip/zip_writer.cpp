@@ -18,6 +18,7 @@
 #include "common/byte_order.h"
 #include "engine/writing/deflate_stream.h"
 #include "engine/writing/source_reading.h"
+#include "engine/writing/store_extensions.h"
 
 namespace norvane::engine::zip {
 namespace {
@@ -57,17 +58,6 @@ std::string baseName(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-// A further pass over a file whose bytes the job has counted already: only the question whether
-// to go on reaches the job's progress.
-class UncountedPass : public DataProgress {
-public:
-    explicit UncountedPass(DataProgress& counted) : counted_(counted) {}
-    bool advance(uint64_t) override { return counted_.advance(0); }
-
-private:
-    DataProgress& counted_;
-};
 
 }  // namespace
 
@@ -196,7 +186,7 @@ bool ZipFormatWriter::addEntry(const SourceItem& item, const std::string& stored
 
     const uint64_t size = source.size();
     entry.encrypt = !settings_.password.empty();
-    entry.deflate = !settings_.storeOnly && size > 0 && !storesByExtension(storedName);
+    entry.deflate = !settings_.storeOnly && size > 0 && !hasStoredExtension(storedName, settings_.storeExtensions);
     entry.reserveZip64 = size >= kZip64ReserveFrom;
     if (entry.encrypt && settings_.encryption == Encryption::Traditional) {
         // The cipher's header holds the CRC, which a first pass over the file finds.
