@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         password->edPwd->setText(QStringLiteral("secret"));
         password->edConfirmPwd->setText(QStringLiteral("secret"));
         Shoot(password, "set-password");
-        password->cbShowPwd->setChecked(true);
+        password->cbShowPwd->setChecked(!password->cbShowPwd->isChecked());  // the other layout
         Shoot(password, "set-password-shown");
         password->hide();
     }
