@@ -3,6 +3,8 @@
 // window went without painting; then the same add into a copy of that archive, cancelled after a
 // second, with the time from Cancel to the end of the run and whether the archive is unchanged.
 // Run by bench/gui_add_bench.sh next to norvane-cli; not a test.
+#include "stall_meter.h"
+
 #include "core/main_window.h"
 #include "core/program.h"
 #include "dialogs/progress_window.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,35 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-double Milliseconds(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
-
-// The longest gap between ticks of a 5 ms timer: how long the window could not repaint.
-class StallMeter : public QObject {
-public:
-    StallMeter() {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            const double now = Milliseconds(clock_);
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start(5);
-    }
-    double stop() {
-        timer_.stop();
-        return longest_;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    double last_ = 0, longest_ = 0;
-};
 
 QByteArray Hash(const QString& path) {
     QFile file(path);
@@ -78,7 +52,14 @@ int main(int argc, char** argv) {
     job.settings = TAddFlow::DirectSettings();  // level 3, folders recursed, relative paths
     TAddFlow flow(window, window.AddState());
 
+    // The same meter on an idle window for three seconds: what the machine's load alone costs.
     StallMeter stalls;
+    stalls.start();
+    QEventLoop idle;
+    QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+    idle.exec();
+    std::printf("idle window: longest time without painting %.0f ms\n", stalls.stop());
+
     QElapsedTimer clock;
     stalls.start();
     clock.start();

@@ -220,6 +220,12 @@ class FlowsAddTest : public QObject {
         return ok ? out : QString();
     }
 
+    // An archive of src/sub: Vqz through VqzLib, anything else through zip.
+    bool MakeArchiveOfSub(const QString& target) {
+        if (target.endsWith(QLatin1String(".vqz"))) return MakeVqz(target, {src_ + QStringLiteral("/sub")});
+        return RunTool(src_, QStringLiteral("zip"), {QStringLiteral("-qr"), target, QStringLiteral("sub")});
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
@@ -283,6 +289,42 @@ private slots:
         QCOMPARE(Main().OpenArchiveFile(), target);
     }
 
+    // gzip writes whole files: one that is in the way is asked about, and only Yes replaces it.
+    void gzipAsksBeforeReplacingAFile_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("no") << int(QMessageBox::No) << false;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    }
+    void gzipAsksBeforeReplacingAFile() {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        const QString folder = Path(QStringLiteral("gzq"));
+        WriteFile(folder + QStringLiteral("/note.txt"), "new text");
+        const QString gz = folder + QStringLiteral("/note.txt.gz");
+        WriteFile(gz, "the file in the way");
+        Driver driver;
+        driver.handler = [&](QDialog* dialog) {
+            auto* add = qobject_cast<norvane::TFrmCustomOpenDialog*>(dialog);
+            QVERIFY(add);
+            add->SetFolder(folder);
+            QVERIFY(ViewLoaded(add, 2));
+            add->Pick({QStringLiteral("note.txt")});
+            add->Options->SelectFormat(norvane::kGzIndex);
+            add->btnAdd->click();
+        };
+        ModalAnswerer answerer(QMessageBox::StandardButton(answer));
+        Install(answerer, driver);
+        Main().NewArchiveCommand();
+        QCOMPARE(answerer.texts.filter(gz).size(), 1);
+        if (replaced) {
+            QVERIFY(RunTool(folder, QStringLiteral("gzip"), {QStringLiteral("-t"), gz}));
+            QCOMPARE(ToolOutput(QStringLiteral("gzip"), {QStringLiteral("-dc"), gz}), QStringLiteral("new text"));
+        } else {
+            QCOMPARE(Slurp(gz), QByteArray("the file in the way"));
+        }
+    }
+
     // A new archive over an existing file replaces it only once it is complete: a refused name
     // keeps the old file, a yes replaces it.
     void newArchiveOverAnExistingFile() {
@@ -321,10 +363,7 @@ private slots:
     void addToOpenArchive() {
         QFETCH(QString, archive);
         const QString target = Path(archive);
-        if (archive.endsWith(QLatin1String(".vqz")))
-            QVERIFY(MakeVqz(target, {src_ + QStringLiteral("/sub")}));
-        else
-            QVERIFY(RunTool(src_, QStringLiteral("zip"), {QStringLiteral("-qr"), target, QStringLiteral("sub")}));
+        QVERIFY(MakeArchiveOfSub(target));
         Main().OpenAndShowArchive(target);
         QVERIFY(Main().ArchiveIsOpen());
         Driver driver;
@@ -544,10 +583,7 @@ private slots:
         const QString big = Path(QStringLiteral("big/big.bin"));
         if (!QFileInfo::exists(big)) WriteFile(big, RandomBytes(64 << 20, 7));
         const QString target = Path(archive);
-        if (archive.endsWith(QLatin1String(".vqz")))
-            QVERIFY(MakeVqz(target, {src_ + QStringLiteral("/sub")}));
-        else
-            QVERIFY(RunTool(src_, QStringLiteral("zip"), {QStringLiteral("-qr"), target, QStringLiteral("sub")}));
+        QVERIFY(MakeArchiveOfSub(target));
         const QByteArray before = Slurp(target);
         Main().OpenAndShowArchive(target);
         QVERIFY(Main().ArchiveIsOpen());
