@@ -4,6 +4,7 @@
 #include "cli/engine_backend.h"
 
 #include "common/dos_time.h"
+#include "engine/components/comp_bh.h"
 #include "engine/components/comp_gzip.h"
 #include "engine/components/comp_tar.h"
 #include "engine/components/comp_zip.h"
@@ -144,7 +145,7 @@ public:
                OperationObserver& observer) override {
         if (Result r = writable(archive); r.outcome != Outcome::Ok) return r;
         std::unique_ptr<TCompBase> writer = writerFor(archive);
-        if (!writer) return {Outcome::Failed, "Norvane cannot write " + archive + " (ZIP, JAR, tar and gzip only)"};
+        if (!writer) return {Outcome::Failed, "Norvane cannot write " + archive + " (ZIP, JAR, tar, gzip and BlakHole only)"};
         writer->Switch = swAdd;
         writer->CompressMethod = settings.level == 0 ? cmStore : writer->CompressMethod;
         writer->DeflateType = settings.level == 1 ? dtDeflateF : settings.level == 2 ? dtDeflateN : dtDeflateX;
@@ -223,7 +224,7 @@ public:
         if (Result r = writable(archive); r.outcome != Outcome::Ok) return r;
         std::unique_ptr<TCompBase> writer = writerFor(archive);
         if (!writer || dynamic_cast<TGZip*>(writer.get()))
-            return {Outcome::Failed, "Norvane cannot delete from " + archive + " (ZIP, JAR and tar only)"};
+            return {Outcome::Failed, "Norvane cannot delete from " + archive + " (ZIP, JAR, tar and BlakHole only)"};
         writer->Switch = swDelete;
         writer->FileSpec = enginePatterns(patterns);
         writer->StoreEmptySubDirs = true;
@@ -266,7 +267,8 @@ private:
             type = probe.ArcType();
         } else {
             const std::string ext = lowerExtension(archive);
-            type = ext == ".zip" ? atZip : ext == ".jar" ? atJar : ext == ".tar" ? atTar : ext == ".gz" ? atGZip : atNA;
+            type = ext == ".zip" ? atZip : ext == ".jar" ? atJar : ext == ".tar" ? atTar : ext == ".gz" ? atGZip
+                 : ext == ".bh"  ? atBh : atNA;
         }
         std::unique_ptr<TCompBase> w;
         switch (type) {
@@ -274,6 +276,7 @@ private:
             case atJar: w = std::make_unique<TJar>(); break;
             case atTar: w = std::make_unique<TTar>(); break;
             case atGZip: w = std::make_unique<TGZip>(); break;
+            case atBh: case atBhExe: w = std::make_unique<TBlakHole>(); break;
             default: return nullptr;
         }
         w->SetArchiveFile(archive);

@@ -42,6 +42,7 @@ bool TUnJar::AcceptsType(TArcType t) const { return isZipFamily(t); }
 bool TUnTar::AcceptsType(TArcType t) const { return isTarFamily(t); }
 bool TUnGZip::AcceptsType(TArcType t) const { return t == atGZip; }
 bool TUnLha::AcceptsType(TArcType t) const { return t == atLha || t == atLhaExe || t == atLzh || t == atLzhExe; }
+bool TUnBh::AcceptsType(TArcType t) const { return t == atBh || t == atBhExe; }
 bool TUnCab::AcceptsType(TArcType t) const { return t == atCab || t == atCabExe; }
 bool TUnRar::AcceptsType(TArcType t) const { return t == atRar || t == atRarExe; }
 bool TUUDecode::AcceptsType(TArcType t) const { return t == atUUE; }
@@ -92,6 +93,7 @@ std::unique_ptr<TUnBase> NewExtractorFor(TArcType type) {
         case atTar: case atTarBZip2: case atTarXz: case atTarZstd: return std::make_unique<TUnTar>();
         case atGZip: return std::make_unique<TUnGZip>();
         case atLha: case atLhaExe: case atLzh: case atLzhExe: return std::make_unique<TUnLha>();
+        case atBh: case atBhExe: return std::make_unique<TUnBh>();
         case atCab: return std::make_unique<TUnCab>();
         case atRar: case atRarExe: return std::make_unique<TUnRar>();
         case atUUE: return std::make_unique<TUUDecode>();

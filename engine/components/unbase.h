@@ -117,6 +117,14 @@ protected:
     bool AcceptsType(TArcType type) const override;
 };
 
+// BlakHole, plain and self-extracting; encrypted entries take Passwords, then OnGetPassword.
+class TUnBh : public TUnBase {
+public:
+    explicit TUnBh(std::string name = "UnBh1") : TUnBase(std::move(name)) {}
+protected:
+    bool AcceptsType(TArcType type) const override;
+};
+
 class TUnCab : public TUnBase {
 public:
     explicit TUnCab(std::string name = "UnCab1") : TUnBase(std::move(name)) {}

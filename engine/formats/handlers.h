@@ -13,5 +13,6 @@ extern const FormatHandler kCabHandler;
 extern const FormatHandler kRarHandler;
 extern const FormatHandler kUueHandler;
 extern const FormatHandler kMiscHandler;
+extern const FormatHandler kBhHandler;
 
 }  // namespace norvane::engine

@@ -13,7 +13,7 @@ namespace {
 // Order does not matter for lookup: every type belongs to at most one handler.
 const FormatHandler* const kHandlers[] = {
     &kZipHandler, &kTarHandler, &kGzipHandler, &kLhaHandler, &kCabHandler,
-    &kRarHandler, &kUueHandler, &kMiscHandler,
+    &kRarHandler, &kUueHandler, &kMiscHandler, &kBhHandler,
 };
 
 TArcType engineOnlyType(int format, int filter) {

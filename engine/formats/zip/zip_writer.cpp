@@ -3,7 +3,6 @@
 #include "engine/formats/zip/zip_writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "engine/crypto/zip_traditional_cipher.h"
 #include "common/byte_order.h"
 #include "engine/writing/deflate_stream.h"
+#include "engine/writing/store_extensions.h"
 
 namespace norvane::engine::zip {
 namespace {
@@ -150,20 +150,6 @@ bool ZipFormatWriter::copyEntry(size_t index, OutputFile& out, WriteFailure* fai
     return true;
 }
 
-bool ZipFormatWriter::storesByExtension(const std::string& name) const {
-    const std::string base = baseName(name);
-    const size_t dot = base.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = base.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (std::string want : settings_.storeExtensions) {
-        for (char& c : want) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (!want.empty() && want[0] != '.') want.insert(want.begin(), '.');
-        if (want == ext) return true;
-    }
-    return false;
-}
-
 bool ZipFormatWriter::addEntry(const SourceItem& item, const std::string& storedName,
                                OutputFile& out, DataProgress& progress, WriteFailure* failure) {
     EntryWrite entry;
@@ -196,7 +182,7 @@ bool ZipFormatWriter::addEntry(const SourceItem& item, const std::string& stored
 
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     entry.encrypt = !settings_.password.empty();
-    entry.deflate = !settings_.storeOnly && size > 0 && !storesByExtension(storedName);
+    entry.deflate = !settings_.storeOnly && size > 0 && !hasStoredExtension(storedName, settings_.storeExtensions);
     entry.reserveZip64 = size >= kZip64ReserveFrom;
     if (entry.encrypt && settings_.encryption == Encryption::Traditional &&
         !crcOfFile(entry.fd, &entry.knownCrc)) {

@@ -1,0 +1,29 @@
+// Extension matching for StoreFilesOfType.
+#include "engine/writing/store_extensions.h"
+
+#include <cctype>
+
+namespace norvane::engine {
+namespace {
+
+std::string upperCase(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+bool hasStoredExtension(const std::string& name, const std::vector<std::string>& extensions) {
+    const size_t slash = name.find_last_of('/');
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    const size_t dot = base.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string ext = upperCase(base.substr(dot));
+    for (const std::string& wanted : extensions) {
+        if (wanted.empty()) continue;
+        if (upperCase(wanted[0] == '.' ? wanted : "." + wanted) == ext) return true;
+    }
+    return false;
+}
+
+}  // namespace norvane::engine
