@@ -1,22 +1,13 @@
-// Microsoft Cabinet (stored, MSZIP, LZX, Quantum) through libarchive. Files share compressed
-// folders, so there is no packed size per file (packed = unpacked) and no per-file checksum;
-// libarchive checks the data blocks' checksums while decoding.
+// Microsoft Cabinet (stored, MSZIP, Quantum, LZX; cabinet sets; self-extracting) through the
+// engine's reader on libmspack.
 #include "engine/formats/handlers.h"
-#include "engine/formats/libarchive/libarchive_reader.h"
+#include "engine/formats/cab/cab_reader.h"
 
 namespace norvane::engine {
 namespace {
-
 constexpr TArcType kTypes[] = {atCab, atCabExe};
-
-void enable(struct archive* a, TArcType) { archive_read_support_format_cab(a); }
-
-std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
-    return OpenLibarchiveReader(src, {enable, nullptr}, err);
 }
 
-}  // namespace
-
-const FormatHandler kCabHandler = {"cab", kTypes, {.read = true, .test = true, .write = true}, open};
+const FormatHandler kCabHandler = {"cab", kTypes, {.read = true, .test = true, .write = true}, OpenCabReader};
 
 }  // namespace norvane::engine
