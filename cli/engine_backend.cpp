@@ -5,6 +5,7 @@
 
 #include "common/dos_time.h"
 #include "engine/components/comp_bh.h"
+#include "engine/components/comp_cab.h"
 #include "engine/components/comp_gzip.h"
 #include "engine/components/comp_tar.h"
 #include "engine/components/comp_zip.h"
@@ -145,7 +146,7 @@ public:
                OperationObserver& observer) override {
         if (Result r = writable(archive); r.outcome != Outcome::Ok) return r;
         std::unique_ptr<TCompBase> writer = writerFor(archive);
-        if (!writer) return {Outcome::Failed, "Norvane cannot write " + archive + " (ZIP, JAR, tar, gzip and BlakHole only)"};
+        if (!writer) return {Outcome::Failed, "Norvane cannot write " + archive + " (ZIP, JAR, tar, gzip, BlakHole and Cabinet only)"};
         writer->Switch = swAdd;
         writer->CompressMethod = settings.level == 0 ? cmStore : writer->CompressMethod;
         writer->DeflateType = settings.level == 1 ? dtDeflateF : settings.level == 2 ? dtDeflateN : dtDeflateX;
@@ -224,7 +225,7 @@ public:
         if (Result r = writable(archive); r.outcome != Outcome::Ok) return r;
         std::unique_ptr<TCompBase> writer = writerFor(archive);
         if (!writer || dynamic_cast<TGZip*>(writer.get()))
-            return {Outcome::Failed, "Norvane cannot delete from " + archive + " (ZIP, JAR, tar and BlakHole only)"};
+            return {Outcome::Failed, "Norvane cannot delete from " + archive + " (ZIP, JAR, tar, BlakHole and Cabinet only)"};
         writer->Switch = swDelete;
         writer->FileSpec = enginePatterns(patterns);
         writer->StoreEmptySubDirs = true;
@@ -268,7 +269,7 @@ private:
         } else {
             const std::string ext = lowerExtension(archive);
             type = ext == ".zip" ? atZip : ext == ".jar" ? atJar : ext == ".tar" ? atTar : ext == ".gz" ? atGZip
-                 : ext == ".bh"  ? atBh : atNA;
+                 : ext == ".bh"  ? atBh : ext == ".cab" ? atCab : atNA;
         }
         std::unique_ptr<TCompBase> w;
         switch (type) {
@@ -277,6 +278,7 @@ private:
             case atTar: w = std::make_unique<TTar>(); break;
             case atGZip: w = std::make_unique<TGZip>(); break;
             case atBh: case atBhExe: w = std::make_unique<TBlakHole>(); break;
+            case atCab: w = std::make_unique<TMakeCab>(); break;
             default: return nullptr;
         }
         w->SetArchiveFile(archive);
