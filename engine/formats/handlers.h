@@ -13,6 +13,8 @@ extern const FormatHandler kCabHandler;
 extern const FormatHandler kRarHandler;
 extern const FormatHandler kUueHandler;
 extern const FormatHandler kMiscHandler;
+extern const FormatHandler kArcHandler;
+extern const FormatHandler kAceHandler;
 extern const FormatHandler kBhHandler;
 
 }  // namespace norvane::engine

@@ -3,6 +3,7 @@
 #include "engine/formats/registry.h"
 
 #include "engine/formats/handlers.h"
+#include "engine/formats/arc/arc_reader.h"
 #include "engine/formats/libarchive/libarchive_reader.h"
 
 #include <archive.h>
@@ -13,7 +14,7 @@ namespace {
 // Order does not matter for lookup: every type belongs to at most one handler.
 const FormatHandler* const kHandlers[] = {
     &kZipHandler, &kTarHandler, &kGzipHandler, &kLhaHandler, &kCabHandler,
-    &kRarHandler, &kUueHandler, &kMiscHandler, &kBhHandler,
+    &kRarHandler, &kUueHandler, &kMiscHandler, &kArcHandler, &kAceHandler, &kBhHandler,
 };
 
 TArcType engineOnlyType(int format, int filter) {
@@ -47,6 +48,13 @@ const FormatHandler* HandlerForType(TArcType type) {
 Detection DetectForEngine(const std::string& path) {
     Detection d = DetectArchiveType(path);
     if (d.startOffset < 0) d.startOffset = d.signatureOffset > 0 ? d.signatureOffset : 0;
+    // An ARC archive whose first member is packed or squeezed starts with bytes the procedure
+    // does not list; a well-formed chain of member headers is recognised here.
+    if ((d.type == atNA || d.type == atUnknown) && LooksLikeArcArchive(path)) {
+        d.type = atArc;
+        d.startOffset = 0;
+        return d;
+    }
     if (d.type == atNA || d.type == atUnknown) {
         int filter = 0;
         if (const int format = BidEngineOnlyFormat(path, &filter)) {

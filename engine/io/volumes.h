@@ -1,6 +1,6 @@
 // The names of a volume set's parts, from the name of the part the user opened: split ZIP
-// (name.z01, name.z02, ..., name.zip last) and RAR (name.part1.rar, name.part2.rar, ... or
-// name.rar, name.r00, name.r01, ...).
+// (name.z01, name.z02, ..., name.zip last), RAR (name.part1.rar, name.part2.rar, ... or
+// name.rar, name.r00, name.r01, ...) and ACE (name.ace, name.c00, ...).
 #pragma once
 
 #include <functional>
@@ -18,5 +18,8 @@ std::vector<std::string> SplitZipParts(const std::string& zipPath, int lastDisk,
 
 // The RAR volumes that follow first and exist, first itself included.
 std::vector<std::string> RarVolumes(const std::string& first);
+
+// The ACE volumes that follow first and exist (name.ace, then name.c00, name.c01, ...).
+std::vector<std::string> AceVolumes(const std::string& first);
 
 }  // namespace norvane::engine
