@@ -1,5 +1,5 @@
 // norvane-cli on the engine's components: TZipTV lists, the extractor the window would choose
-// extracts, TZipCheck tests, and the writers TZip, TJar, TTar and TGZip add and delete. Events
+// extracts, TZipCheck tests, and the writers TZip, TJar, TTar, TGZip and TLha add and delete. Events
 // become the observer's calls; questions (existing files, passwords) go to the terminal.
 #include "cli/engine_backend.h"
 
@@ -7,6 +7,7 @@
 #include "engine/components/comp_bh.h"
 #include "engine/components/comp_cab.h"
 #include "engine/components/comp_gzip.h"
+#include "engine/components/comp_lha.h"
 #include "engine/components/comp_tar.h"
 #include "engine/components/comp_zip.h"
 #include "engine/components/unbase.h"
@@ -146,7 +147,7 @@ public:
                OperationObserver& observer) override {
         if (Result r = writable(archive); r.outcome != Outcome::Ok) return r;
         std::unique_ptr<TCompBase> writer = writerFor(archive);
-        if (!writer) return {Outcome::Failed, "Norvane cannot write " + archive + " (ZIP, JAR, tar, gzip, BlakHole and Cabinet only)"};
+        if (!writer) return {Outcome::Failed, "Norvane cannot write " + archive + " (ZIP, JAR, tar, gzip, LHA, BlakHole and Cabinet only)"};
         writer->Switch = swAdd;
         writer->CompressMethod = settings.level == 0 ? cmStore : writer->CompressMethod;
         writer->DeflateType = settings.level == 1 ? dtDeflateF : settings.level == 2 ? dtDeflateN : dtDeflateX;
@@ -225,7 +226,7 @@ public:
         if (Result r = writable(archive); r.outcome != Outcome::Ok) return r;
         std::unique_ptr<TCompBase> writer = writerFor(archive);
         if (!writer || dynamic_cast<TGZip*>(writer.get()))
-            return {Outcome::Failed, "Norvane cannot delete from " + archive + " (ZIP, JAR, tar, BlakHole and Cabinet only)"};
+            return {Outcome::Failed, "Norvane cannot delete from " + archive + " (ZIP, JAR, tar, LHA, BlakHole and Cabinet only)"};
         writer->Switch = swDelete;
         writer->FileSpec = enginePatterns(patterns);
         writer->StoreEmptySubDirs = true;
@@ -269,7 +270,7 @@ private:
         } else {
             const std::string ext = lowerExtension(archive);
             type = ext == ".zip" ? atZip : ext == ".jar" ? atJar : ext == ".tar" ? atTar : ext == ".gz" ? atGZip
-                 : ext == ".bh"  ? atBh : ext == ".cab" ? atCab : atNA;
+                 : ext == ".lha" || ext == ".lzh" ? atLha : ext == ".bh"  ? atBh : ext == ".cab" ? atCab : atNA;
         }
         std::unique_ptr<TCompBase> w;
         switch (type) {
@@ -279,6 +280,7 @@ private:
             case atGZip: w = std::make_unique<TGZip>(); break;
             case atBh: case atBhExe: w = std::make_unique<TBlakHole>(); break;
             case atCab: w = std::make_unique<TMakeCab>(); break;
+            case atLha: case atLzh: w = std::make_unique<TLha>(); break;
             default: return nullptr;
         }
         w->SetArchiveFile(archive);

@@ -43,6 +43,8 @@ bool TUnTar::AcceptsType(TArcType t) const { return isTarFamily(t); }
 bool TUnGZip::AcceptsType(TArcType t) const { return t == atGZip; }
 bool TUnLha::AcceptsType(TArcType t) const { return t == atLha || t == atLhaExe || t == atLzh || t == atLzhExe; }
 bool TUnBh::AcceptsType(TArcType t) const { return t == atBh || t == atBhExe; }
+bool TUnArj::AcceptsType(TArcType t) const { return t == atArj || t == atArjExe; }
+bool TUnZoo::AcceptsType(TArcType t) const { return t == atZoo; }
 bool TUnCab::AcceptsType(TArcType t) const { return t == atCab || t == atCabExe; }
 bool TUnRar::AcceptsType(TArcType t) const { return t == atRar || t == atRarExe; }
 bool TUUDecode::AcceptsType(TArcType t) const { return t == atUUE; }
@@ -96,6 +98,8 @@ std::unique_ptr<TUnBase> NewExtractorFor(TArcType type) {
         case atGZip: return std::make_unique<TUnGZip>();
         case atLha: case atLhaExe: case atLzh: case atLzhExe: return std::make_unique<TUnLha>();
         case atBh: case atBhExe: return std::make_unique<TUnBh>();
+        case atArj: case atArjExe: return std::make_unique<TUnArj>();
+        case atZoo: return std::make_unique<TUnZoo>();
         case atCab: return std::make_unique<TUnCab>();
         case atRar: case atRarExe: return std::make_unique<TUnRar>();
         case atUUE: return std::make_unique<TUUDecode>();

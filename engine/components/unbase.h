@@ -125,6 +125,20 @@ protected:
     bool AcceptsType(TArcType type) const override;
 };
 
+class TUnArj : public TUnBase {
+public:
+    explicit TUnArj(std::string name = "UnArj1") : TUnBase(std::move(name)) {}
+protected:
+    bool AcceptsType(TArcType type) const override;
+};
+
+class TUnZoo : public TUnBase {
+public:
+    explicit TUnZoo(std::string name = "UnZoo1") : TUnBase(std::move(name)) {}
+protected:
+    bool AcceptsType(TArcType type) const override;
+};
+
 class TUnCab : public TUnBase {
 public:
     explicit TUnCab(std::string name = "UnCab1") : TUnBase(std::move(name)) {}

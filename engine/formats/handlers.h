@@ -9,6 +9,8 @@ extern const FormatHandler kZipHandler;
 extern const FormatHandler kTarHandler;
 extern const FormatHandler kGzipHandler;
 extern const FormatHandler kLhaHandler;
+extern const FormatHandler kArjHandler;
+extern const FormatHandler kZooHandler;
 extern const FormatHandler kCabHandler;
 extern const FormatHandler kRarHandler;
 extern const FormatHandler kUueHandler;

@@ -13,8 +13,8 @@ namespace {
 
 // Order does not matter for lookup: every type belongs to at most one handler.
 const FormatHandler* const kHandlers[] = {
-    &kZipHandler, &kTarHandler, &kGzipHandler, &kLhaHandler, &kCabHandler,
-    &kRarHandler, &kUueHandler, &kMiscHandler, &kArcHandler, &kAceHandler, &kBhHandler,
+    &kZipHandler, &kTarHandler, &kGzipHandler, &kLhaHandler, &kArjHandler, &kZooHandler,
+    &kCabHandler, &kRarHandler, &kUueHandler, &kMiscHandler, &kArcHandler, &kAceHandler, &kBhHandler,
 };
 
 TArcType engineOnlyType(int format, int filter) {

@@ -1,6 +1,7 @@
 // The names of a volume set's parts, from the name of the part the user opened: split ZIP
 // (name.z01, name.z02, ..., name.zip last), RAR (name.part1.rar, name.part2.rar, ... or
-// name.rar, name.r00, name.r01, ...) and ACE (name.ace, name.c00, ...).
+// name.rar, name.r00, name.r01, ...), ACE (name.ace, name.c00, ...)
+// and ARJ (name.arj, name.a01, ...).
 #pragma once
 
 #include <functional>

@@ -1,5 +1,5 @@
-// StoreFilesOfType: the extensions (".ZIP", "jpg", any case, dot optional) whose files every
-// writer stores without compression, because they hold compressed data already.
+// StoreFilesOfType: the extensions (".ZIP", "gz", any case, dot optional) whose files a writer
+// stores without compressing them, because they are compressed already.
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 
 namespace norvane::engine {
 
-// Whether the last component of name ends in one of the extensions.
+// True when the last component of name ends in one of the extensions.
 bool hasStoredExtension(const std::string& name, const std::vector<std::string>& extensions);
 
 }  // namespace norvane::engine
