@@ -23,4 +23,10 @@ std::vector<std::string> RarVolumes(const std::string& first);
 // The ACE volumes that follow first and exist (name.ace, then name.c00, name.c01, ...).
 std::vector<std::string> AceVolumes(const std::string& first);
 
+// ARJ volume n of the set that first opens (n >= 1): name.arj, then name.a01 ... name.a99,
+// name.100 ...; the extension keeps the case of first's.
+std::string ArjVolumeName(const std::string& first, int n);
+// The ARJ volumes that follow first and exist, first itself included.
+std::vector<std::string> ArjVolumes(const std::string& first);
+
 }  // namespace norvane::engine

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -460,6 +461,40 @@ TEST(BlakHoleReader, UnknownMethodSkipsOnlyThatEntry) {
     ASSERT_EQ(ex.errors.size(), 1u);
     EXPECT_EQ(ex.errors[0].code, errUnsupportedMethod);
     EXPECT_EQ(HashTree(tmp / "out"), (std::map<std::string, std::string>{{"ok.txt", Sha256Hex("fine")}}));
+}
+
+// Methods 1 and 3 are the -lh5- and -lh6- streams of LHA: real ones, written by an LHA tool, are
+// lifted out of level 0 archives of the fixtures and wrapped in BlakHole headers here.
+TEST(BlakHoleReader, LzhMethodsDecodeStreamsThatLhaToolsWrote) {
+    const char* root = std::getenv("NORVANE_FIXTURES");
+    if (!root || !fs::exists(root) || !HaveTool("lha")) GTEST_SKIP() << "fixtures or lhasa missing";
+    struct Case {
+        const char* sample;
+        uint8_t method;
+    } cases[] = {{"lha/lhasa/explzh_723/h0_lh5.lzh", 1}, {"lha/lhasa/explzh_723/h0_lh6.lzh", 3}};
+    for (const Case& c : cases) {
+        TempDir tmp;
+        const std::string lzh = ReadFile(std::string(root) + "/" + c.sample);
+        ASSERT_EQ(lzh[20], 0) << "a level 0 header";
+        const std::string name = lzh.substr(22, uint8_t(lzh[21]));
+        const std::string packed = lzh.substr(2 + uint8_t(lzh[0]), le32(lzh, 7));
+        ASSERT_TRUE(Shell("cd " + tmp.path() + " && mkdir ref && cd ref && lha xq " + root + "/" + c.sample));
+        const std::string content = ReadFile(tmp / ("ref/" + name));
+        ASSERT_EQ(content.size(), le32(lzh, 11));
+        const std::string entry = Header(c.method, 0, "gpl", uint32_t(packed.size()), uint32_t(content.size()), Crc(content));
+        WriteFile(tmp / "lzh.bh", entry + packed + StoredEntry("after.txt", "next entry"));
+        WriteFile(tmp / "cut.bh", entry.substr(0, 15) + std::string("\x10\0\0\0", 4) + entry.substr(19) + packed.substr(0, 16));
+
+        TUnBh x;
+        const Extraction ex = RunExtractor(x, tmp / "lzh.bh", tmp / "out");
+        EXPECT_TRUE(ex.errors.empty()) << c.sample;
+        EXPECT_EQ(ReadFile(tmp / "out/gpl"), content) << c.sample;
+        EXPECT_EQ(ReadFile(tmp / "out/after.txt"), "next entry") << c.sample;
+        // The stream cut after 16 bytes: reported, never passed as good.
+        TZipCheck check;
+        const Extraction cut = RunExtractor(check, tmp / "cut.bh", tmp / "unused");
+        EXPECT_TRUE(!cut.errors.empty() || (cut.crcPass.count("gpl") && !cut.crcPass.at("gpl"))) << c.sample;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "common/text_encoding.h"
 #include "engine/formats/bh/bh_layout.h"
 #include "engine/formats/zip/zip_crypto.h"
+#include "engine/lzh/lzh_decoder.h"
 #include "engine/methods/decoders.h"
 #include "engine/model/error_codes.h"
 
@@ -47,13 +48,22 @@ public:
 private:
     DataResult decode(ByteSource& packed, DataSink& sink, ReadError* err);
     DataResult decrypt(DataSink& sink, PasswordSource* passwords, ReadError* err);
+    // Methods 1 and 3 are LHA's -lh5- and -lh6-; their decoders are kept for the next entry.
+    lzh::Decoder& lzhDecoder(uint8_t method);
 
     FileSource file_;
     std::unique_ptr<EntryWalk> walk_;
     StoredEntry stored_;
     TArcEntry current_;
     bool haveEntry_ = false;
+    std::unique_ptr<lzh::Decoder> lzh8K_, lzh32K_;
 };
+
+lzh::Decoder& BhReader::lzhDecoder(uint8_t method) {
+    std::unique_ptr<lzh::Decoder>& d = method == kMethodLzh8K ? lzh8K_ : lzh32K_;
+    if (!d) d = lzh::MakeLhaDecoder(method == kMethodLzh8K ? "-lh5-" : "-lh6-");
+    return *d;
+}
 
 bool BhReader::open(const ReaderSource& src, ReadError* err) {
     if (!file_.open(src.path)) {
@@ -111,6 +121,8 @@ DataResult BhReader::decode(ByteSource& packed, DataSink& sink, ReadError* err) 
         case kMethodStored: status = copyStored(packed, limited); break;
         case kMethodDeflate2:
         case kMethodDeflate: status = inflateRaw(packed, limited); break;
+        case kMethodLzh8K:
+        case kMethodLzh32K: status = lzhDecoder(h.method).decode(packed, h.unpackedSize, limited); break;
         default:
             *err = {errUnsupportedMethod, std::string("method ") + std::to_string(h.method) + " (" +
                                               methodName(h.method) + ")"};
