@@ -6,6 +6,7 @@
 #include "common/dos_time.h"
 #include "common/text_encoding.h"
 #include "engine/formats/bh/bh_layout.h"
+#include "engine/formats/entry_verdict.h"
 #include "engine/formats/zip/zip_crypto.h"
 #include "engine/lzh/lzh_decoder.h"
 #include "engine/methods/decoders.h"
@@ -128,22 +129,7 @@ DataResult BhReader::decode(ByteSource& packed, DataSink& sink, ReadError* err) 
                                               methodName(h.method) + ")"};
             return DataResult::Failed;
     }
-    const bool crcOk = checked.crc() == h.crc;
-    if (limited.overflow()) {
-        *err = {errFileSizeDifferent, "more data than recorded"};
-        return crcOk ? DataResult::Failed : DataResult::CrcMismatch;
-    }
-    if (status == DecodeStatus::Stopped) return DataResult::Stopped;
-    if (status != DecodeStatus::Ok) {
-        *err = {DecodeErrorCode(status), methodName(h.method)};
-        return DataResult::Failed;
-    }
-    if (!crcOk) return DataResult::CrcMismatch;
-    if (checked.count() != h.unpackedSize) {
-        *err = {errFileSizeDifferent, "less data than recorded"};
-        return DataResult::Failed;
-    }
-    return DataResult::Ok;
+    return EntryVerdict(status, checked, limited, h.unpackedSize, h.crc, methodName(h.method), err);
 }
 
 DataResult BhReader::decrypt(DataSink& sink, PasswordSource* passwords, ReadError* err) {
