@@ -19,15 +19,14 @@ trap 'rm -rf "$work"' EXIT
 
 # best_of3 OUTPUT_FILE COMMAND...: prints "wall cpu" of the run with the best wall time.
 best_of3() {
-  local out="$1" best="" bestcpu=""
+  local out="$1" best="" bestcpu="" times="$work/time.txt"
   shift
   for _ in 1 2 3; do
     rm -f "$out"
-    local t
-    t=$( { /usr/bin/time -f "%e %U %S" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+    /usr/bin/time -o "$times" -f "%e %U %S" "$@" >/dev/null 2>&1
     local wall cpu
-    wall=$(echo "$t" | awk '{print $1}')
-    cpu=$(echo "$t" | awk '{printf "%.2f", $2 + $3}')
+    wall=$(awk '{print $1}' "$times")
+    cpu=$(awk '{printf "%.2f", $2 + $3}' "$times")
     if [ -z "$best" ] || awk "BEGIN{exit !($wall < $best)}"; then best=$wall; bestcpu=$cpu; fi
   done
   echo "$best $bestcpu"

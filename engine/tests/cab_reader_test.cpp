@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/formats/cab/cab_reader.h"
 #include "engine_test_support.h"
 
 namespace norvane::test {
@@ -69,6 +70,26 @@ TEST(CabReader, MissingPartsAreAskedForAndNeverTakenFromElsewhere) {
             for (const auto& [name, hash] : got) EXPECT_EQ(expected.at(name), hash) << c.label << " " << name;
         }
     }
+}
+
+// A damaged cabinet found inside a file made libmspack read through a handle it never opened.
+TEST(CabReader, DamagedCabinetFoundBySearchEndsWithAnError) {
+    engine::ReaderSource src;
+    src.path = std::string(NORVANE_SOURCE_DIR) + "/engine/tests/data/fuzz/cab-unopened-handle.bin";
+    src.type = atCabExe;
+    src.startOffset = 1;  // look for the cabinet, as inside a program
+    engine::ReadError err;
+    auto reader = engine::OpenCabReader(src, &err);
+    ASSERT_TRUE(reader);
+    int failed = 0;
+    TArcEntry e;
+    while (reader->next(&e, &err)) {
+        struct Discard : engine::DataSink {
+            bool write(const uint8_t*, size_t) override { return true; }
+        } sink;
+        failed += reader->readData(sink, nullptr, &err) != engine::DataResult::Ok;
+    }
+    EXPECT_GT(failed, 0);
 }
 
 }  // namespace

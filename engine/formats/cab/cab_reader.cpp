@@ -70,7 +70,10 @@ mspack_file* ioOpen(mspack_system* self, const char* name, int mode) {
     return &f->base;
 }
 
+// libmspack can call these on a handle whose open failed (found by fuzzing a cabinet searched for
+// inside a file): every call takes a null handle and fails.
 void ioClose(mspack_file* file) {
+    if (!file) return;
     IoFile* f = asFile(file);
     if (f->fd >= 0) ::close(f->fd);
     delete f;
@@ -78,7 +81,7 @@ void ioClose(mspack_file* file) {
 
 int ioRead(mspack_file* file, void* buffer, int bytes) {
     IoFile* f = asFile(file);
-    if (f->fd < 0 || bytes < 0) return -1;
+    if (!f || f->fd < 0 || bytes < 0) return -1;
     for (;;) {
         const ssize_t n = ::pread(f->fd, buffer, static_cast<size_t>(bytes), f->pos);
         if (n < 0 && errno == EINTR) continue;
@@ -90,7 +93,7 @@ int ioRead(mspack_file* file, void* buffer, int bytes) {
 
 int ioWrite(mspack_file* file, void* buffer, int bytes) {
     IoFile* f = asFile(file);
-    if (!f->output || bytes < 0) return -1;
+    if (!f || !f->output || bytes < 0) return -1;
     IoSystem* sys = f->owner;
     if (!sys->sink->write(static_cast<const uint8_t*>(buffer), static_cast<size_t>(bytes))) {
         sys->sinkStopped = true;
@@ -102,7 +105,7 @@ int ioWrite(mspack_file* file, void* buffer, int bytes) {
 
 int ioSeek(mspack_file* file, off_t offset, int mode) {
     IoFile* f = asFile(file);
-    if (f->fd < 0) return -1;
+    if (!f || f->fd < 0) return -1;
     off_t base = 0;
     if (mode == MSPACK_SYS_SEEK_CUR) {
         base = f->pos;
@@ -118,7 +121,7 @@ int ioSeek(mspack_file* file, off_t offset, int mode) {
     return 0;
 }
 
-off_t ioTell(mspack_file* file) { return asFile(file)->pos; }
+off_t ioTell(mspack_file* file) { return file ? asFile(file)->pos : -1; }
 
 void ioMessage(mspack_file*, const char*, ...) {}  // warnings only; errors come back as codes
 
