@@ -7,10 +7,18 @@
 namespace norvane::engine {
 namespace {
 
-constexpr TArcType kTypes[] = {atArj, atArjExe};
+constexpr TypeRole kTypes[] = {
+    {.type = atArj, .extractor = ExtractorClass::UnArj},
+    {.type = atArjExe, .extractor = ExtractorClass::UnArj},
+};
+constexpr const char* kPatterns[] = {"*.arj"};
 
 }  // namespace
 
-const FormatHandler kArjHandler = {"arj", kTypes, {.read = true, .test = true}, OpenArjReader};
+const FormatHandler kArjHandler = {.name = "arj",
+                                   .types = kTypes,
+                                   .caps = {.read = true, .test = true, .packedSizes = true},
+                                   .openReader = OpenArjReader,
+                                   .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine

@@ -5,9 +5,21 @@
 
 namespace norvane::engine {
 namespace {
-constexpr TArcType kTypes[] = {atCab, atCabExe};
-}
 
-const FormatHandler kCabHandler = {"cab", kTypes, {.read = true, .test = true, .write = true}, OpenCabReader};
+// TMakeCab writes plain cabinets. A cabinet inside a program is listed and tested, as the
+// window's table has it, and never rewritten (the program would be lost).
+constexpr TypeRole kTypes[] = {
+    {.type = atCab, .extractor = ExtractorClass::UnCab, .writer = WriterClass::MakeCab, .newArchiveExt = ".cab"},
+    {.type = atCabExe},
+};
+constexpr const char* kPatterns[] = {"*.cab"};
+
+}  // namespace
+
+const FormatHandler kCabHandler = {.name = "cab",
+                                   .types = kTypes,
+                                   .caps = {.read = true, .test = true, .write = true},
+                                   .openReader = OpenCabReader,
+                                   .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine

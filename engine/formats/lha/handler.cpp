@@ -7,10 +7,20 @@
 namespace norvane::engine {
 namespace {
 
-constexpr TArcType kTypes[] = {atLha, atLhaExe, atLzh, atLzhExe};
+constexpr TypeRole kTypes[] = {
+    {.type = atLha, .extractor = ExtractorClass::UnLha, .writer = WriterClass::Lha, .newArchiveExt = ".lha"},
+    {.type = atLhaExe, .extractor = ExtractorClass::UnLha},
+    {.type = atLzh, .extractor = ExtractorClass::UnLha},
+    {.type = atLzhExe, .extractor = ExtractorClass::UnLha},
+};
+constexpr const char* kPatterns[] = {"*.lha", "*.lzh"};
 
 }  // namespace
 
-const FormatHandler kLhaHandler = {"lha", kTypes, {.read = true, .test = true, .write = true}, OpenLhaReader};
+const FormatHandler kLhaHandler = {.name = "lha",
+                                   .types = kTypes,
+                                   .caps = {.read = true, .test = true, .write = true, .packedSizes = true},
+                                   .openReader = OpenLhaReader,
+                                   .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine

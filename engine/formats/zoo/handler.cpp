@@ -6,10 +6,17 @@
 namespace norvane::engine {
 namespace {
 
-constexpr TArcType kTypes[] = {atZoo};
+constexpr TypeRole kTypes[] = {
+    {.type = atZoo, .extractor = ExtractorClass::UnZoo},
+};
+constexpr const char* kPatterns[] = {"*.zoo"};
 
 }  // namespace
 
-const FormatHandler kZooHandler = {"zoo", kTypes, {.read = true, .test = true}, OpenZooReader};
+const FormatHandler kZooHandler = {.name = "zoo",
+                                   .types = kTypes,
+                                   .caps = {.read = true, .test = true, .packedSizes = true},
+                                   .openReader = OpenZooReader,
+                                   .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine
