@@ -400,6 +400,43 @@ TEST(BlakHoleWriter, UpdatesAndDeletionsCopyKeptEntriesByteForByte) {
     }
 }
 
+TEST(BlakHoleWriter, ASourceThatChangesWhileReadIsLeftOutAndTheOldEntryKept) {
+    for (const bool encrypted : {false, true}) {  // the cipher reads the file twice
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        TempDir tmp;
+        const std::string archive = tmp / "t.bh";
+        WriteFile(tmp / "a.bin", "old a");
+        {
+            TBlakHole w;
+            Write(w, archive, {tmp / "a.bin"});
+        }
+        const std::string before = ReadFile(archive);
+        ASSERT_EQ(WalkBh(before).size(), 1u);
+        WriteFile(tmp / "a.bin", Sample(600000, 5));
+        WriteFile(tmp / "c.txt", "ccc");
+        TBlakHole w;
+        if (encrypted) w.Password = "pw";
+        bool struck = false, inA = false;
+        w.OnBegin = [&](TArcComponent&, const std::string& file, int, bool&) { inA = file.ends_with("a.bin"); };
+        w.OnProgress = [&](TArcComponent&, uint8_t byFile, uint8_t) {
+            if (struck || byFile == 0 || !inA) return;
+            fs::resize_file(tmp / "a.bin", 1000);
+            struck = true;
+        };
+        const WriteRun r = Write(w, archive, {tmp / "a.bin", tmp / "c.txt"});
+        EXPECT_TRUE(struck);
+        EXPECT_EQ(r.errors, std::vector<int>{errFileSizeDifferent});
+        bool clean = false;
+        const std::string after = ReadFile(archive);
+        const std::vector<RawEntry> now = WalkBh(after, 0, &clean);
+        ASSERT_EQ(now.size(), 2u);
+        EXPECT_TRUE(clean);
+        EXPECT_EQ(after.substr(0, now[0].size), before);  // the old entry, byte for byte
+        EXPECT_EQ(now[1].name, "c.txt");
+        EXPECT_EQ(Contents(now[1], "pw"), "ccc");
+    }
+}
+
 // ---- The reader, on archives built here -----------------------------------------------------
 
 TEST(BlakHoleReader, DamageIsReportedAndNeverRewritten) {

@@ -3,8 +3,6 @@
 #include "engine/formats/bh/bh_writer.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include "engine/crypto/zip_traditional_cipher.h"
 #include "engine/formats/zip/zip_writer.h"
 #include "engine/writing/deflate_stream.h"
+#include "engine/writing/source_reading.h"
 #include "engine/writing/store_extensions.h"
 
 namespace norvane::engine::bh {
@@ -48,30 +47,11 @@ std::string storedForm(std::string name) {
     return name;
 }
 
-// Reads the whole file from its start, chunk by chunk, into consume (false from it stops).
-// False on a read error (*readError) or a stop.
-bool readChunks(int fd, const std::function<bool(uint8_t*, size_t)>& consume, bool* readError) {
-    std::vector<uint8_t> buf(kChunk);
-    off_t offset = 0;
-    *readError = false;
-    for (;;) {
-        const ssize_t n = ::pread(fd, buf.data(), buf.size(), offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            *readError = true;
-            return false;
-        }
-        if (n == 0) return true;
-        offset += n;
-        if (!consume(buf.data(), static_cast<size_t>(n))) return false;
-    }
-}
-
 }  // namespace
 
 struct BhFormatWriter::NewEntry {
     const SourceItem* item = nullptr;
-    int fd = -1;
+    SourceFile* source = nullptr;
     Header header;
     std::string name;
     uint64_t headerOffset = 0;
@@ -168,36 +148,25 @@ bool BhFormatWriter::addEntry(const SourceItem& item, const std::string& storedN
         return true;
     }
 
-    entry.fd = ::open(item.diskPath.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (entry.fd < 0 || ::fstat(entry.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (entry.fd >= 0) ::close(entry.fd);
-        failure->set(errOpeningFile, item.diskPath);
-        return false;
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{entry.fd};
-    if (static_cast<uint64_t>(st.st_size) > kMaxSize) {
+    SourceFile source;
+    if (!openSource(source, item.diskPath, true, failure)) return false;
+    entry.source = &source;
+    if (source.size() > kMaxSize) {
         failure->set(errMaxFileSize, item.diskPath, "BlakHole sizes end at 4 GiB");
         return false;
     }
-    h.unpackedSize = static_cast<uint32_t>(st.st_size);
-    const bool store = st.st_size == 0 || settings_.storeOnly ||
+    h.unpackedSize = static_cast<uint32_t>(source.size());
+    const bool store = source.size() == 0 || settings_.storeOnly ||
                        hasStoredExtension(storedName, settings_.storeExtensions);
     h.method = store ? kMethodStored : kMethodDeflate;
 
     if (!settings_.password.empty()) {
         // The cipher's header carries the CRC's high byte, so the CRC comes first.
-        Crc32 crc;
-        bool readError = false;
-        readChunks(entry.fd, [&](uint8_t* p, size_t n) { crc.update(p, n); return true; }, &readError);
-        if (readError) {
-            failure->set(errReadingFile, item.diskPath);
+        UncountedPass uncounted(progress);
+        if (!readSource(source, item.diskPath, kChunk, [](uint8_t*, size_t) { return true; }, uncounted, nullptr,
+                        failure))
             return false;
-        }
-        entry.knownCrc = crc.value();
+        entry.knownCrc = source.crc();
         entry.cipher = std::make_unique<TraditionalZipCipher>(settings_.password);
         h.flags |= kFlagEncrypted;
     }
@@ -240,14 +209,10 @@ bool BhFormatWriter::writeFileData(NewEntry& entry, OutputFile& out, DataProgres
     };
 
     const bool trial = h.method == kMethodDeflate && h.unpackedSize < kTrialDeflateBelow;
-    Crc32 crc;
-    uint64_t consumed = 0;
-    bool cancelled = false;
     std::string small;  // the file's bytes, for the trial
     DeflateStream deflater;
     std::string deflated;
     const bool streaming = h.method == kMethodDeflate && !trial;
-    bool ok = true;
     if (h.method == kMethodDeflate) {
         DeflateStream::Sink sink = streaming ? DeflateStream::Sink(emit)
                                              : DeflateStream::Sink([&](uint8_t* d, size_t n) {
@@ -259,28 +224,14 @@ bool BhFormatWriter::writeFileData(NewEntry& entry, OutputFile& out, DataProgres
             return false;
         }
     }
-    bool readError = false;
-    readChunks(entry.fd, [&](uint8_t* p, size_t n) {
-        crc.update(p, n);
-        consumed += n;
-        if (!progress.advance(n)) {
-            cancelled = true;
-            return false;
-        }
+    const auto take = [&](uint8_t* p, size_t n) {
         if (trial) small.append(reinterpret_cast<const char*>(p), n);
-        ok = h.method == kMethodDeflate ? deflater.write(p, n) : emit(p, n);
-        return ok;
-    }, &readError);
-    if (readError) {
-        failure->set(errReadingFile, path);
-        return false;
-    }
-    if (cancelled) {
-        failure->set(errUserCanceled, path);
-        return false;
-    }
-    if (ok && h.method == kMethodDeflate) ok = deflater.finish();
-    if (!ok) {
+        return h.method == kMethodDeflate ? deflater.write(p, n) : emit(p, n);
+    };
+    // A source that vanishes, cannot be read or changes while read fails as sourceOnly: the job
+    // drops what was written of this entry and leaves it out.
+    if (!readSource(*entry.source, path, kChunk, take, progress, &out, failure)) return false;
+    if (h.method == kMethodDeflate && !deflater.finish()) {
         if (out.failed()) return outFailed();
         failure->set(errOutOfMemory, path);
         return false;
@@ -292,19 +243,17 @@ bool BhFormatWriter::writeFileData(NewEntry& entry, OutputFile& out, DataProgres
         if (&chosen == &small) h.method = kMethodStored;
         if (!chosen.empty() && !emit(reinterpret_cast<uint8_t*>(chosen.data()), chosen.size())) return outFailed();
     }
-    if (entry.cipher && crc.value() != entry.knownCrc) {
-        failure->set(errReadingFile, path, "changed while being read");
+    if (entry.cipher && entry.source->crc() != entry.knownCrc) {
+        setSourceFailure(SourceStatus::Changed, path, failure);
         return false;
     }
     const uint64_t packed = out.position() - dataStart;
-    if (consumed > kMaxSize || packed > kMaxSize) {
+    if (packed > kMaxSize) {
         failure->set(errMaxFileSize, path, "BlakHole sizes end at 4 GiB");
         return false;
     }
-    // What was read is what the header describes, even when the file changed size meanwhile.
-    h.unpackedSize = static_cast<uint32_t>(consumed);
     h.packedSize = static_cast<uint32_t>(packed);
-    h.crc = crc.value();
+    h.crc = entry.source->crc();
     if (h.method == kMethodDeflate) h.flags |= deflateFlags(settings_.deflateType);
     return true;
 }

@@ -18,6 +18,7 @@
 #include "engine/formats/cab/cab_output_stream.h"
 #include "engine/formats/cab/cab_reader.h"
 #include "engine/writing/archive_replacement.h"
+#include "engine/writing/source_reading.h"
 
 namespace norvane::engine::cab {
 namespace {
@@ -72,11 +73,6 @@ void setTime(GCabFile* f, time_t t) {
     if (!when) return;
     gcab_file_set_date_time(f, when);
     g_date_time_unref(when);
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
 
 // Collects an entry's bytes in memory.
@@ -139,10 +135,11 @@ struct CabFormatWriter::State {
     int spooled = 0;
     GObjectRef<GCabFolder> folder{gcab_folder_new(settings.storeOnly ? GCAB_COMPRESSION_NONE : GCAB_COMPRESSION_MSZIP)};
     uint64_t dataSize = 0;
-    // New files: what they were when added, checked again once the cabinet is written.
+    // New files, opened when added: libgcab reads them by their path when the cabinet is
+    // written, and each must then still be the file that was opened.
     struct Source {
         std::string path;
-        struct stat st;
+        std::unique_ptr<SourceFile> file;
     };
     std::map<GCabFile*, Source> sources;
     DataProgress* progress = nullptr;
@@ -301,20 +298,19 @@ bool CabFormatWriter::addEntry(const SourceItem& item, const std::string& stored
     State& s = *state_;
     s.progress = &progress;
     if (item.isFolder()) return true;  // a cabinet has no folder entries
-    if (!S_ISREG(item.st.st_mode)) {
-        failure->set(errOpeningFile, item.diskPath);
-        return false;
-    }
+    auto source = std::make_unique<SourceFile>();
+    if (!openSource(*source, item.diskPath, true, failure)) return false;
+    source->release();  // a cabinet may hold thousands of new files
     const std::string name = storedForm(storedName);
     GFile* disk = g_file_new_for_path(item.diskPath.c_str());
     GObjectRef<GCabFile> file(gcab_file_new_with_file(name.c_str(), disk));
     g_object_unref(disk);
     const size_t slash = item.diskPath.rfind('/');
     const std::string base = slash == std::string::npos ? item.diskPath : item.diskPath.substr(slash + 1);
-    gcab_file_set_attributes(file.get(), cabAttributes(windowsAttributes(item.st, base),
-                                                       (item.st.st_mode & S_IXUSR) != 0, name));
-    setTime(file.get(), item.st.st_mtime);
-    s.sources[file.get()] = {item.diskPath, item.st};
+    gcab_file_set_attributes(file.get(), cabAttributes(windowsAttributes(source->status(), base),
+                                                       (source->status().st_mode & S_IXUSR) != 0, name));
+    setTime(file.get(), source->status().st_mtime);
+    s.sources[file.get()] = {item.diskPath, std::move(source)};
     GCabFile* raw = file.get();
     if (!s.addToCabinet(std::move(file), failure, item.diskPath)) {
         s.sources.erase(raw);
@@ -363,10 +359,10 @@ bool CabFormatWriter::finish(OutputFile& out, WriteFailure* failure) {
         g_clear_error(&error);
         return false;
     }
+    // The cabinet holds the file's data by now: a file that changed fails the whole change.
     for (const auto& [file, source] : s.sources) {
-        struct stat now {};
-        if (::stat(source.path.c_str(), &now) != 0 || !sameFile(now, source.st)) {
-            failure->set(errFileSizeDifferent, source.path, "changed while being read");
+        if (!source.file->unchangedAt(source.path)) {
+            failure->set(errFileSizeDifferent, source.path, sourceStatusText(SourceStatus::Changed));
             return false;
         }
     }
