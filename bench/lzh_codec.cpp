@@ -8,26 +8,15 @@
 #include "engine/lzh/static_huffman_encoder.h"
 
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
-#include <vector>
 
 using namespace norvane::engine;
 
 namespace {
-
-class VectorSink : public DataSink {
-public:
-    bool write(const uint8_t* data, size_t size) override {
-        bytes.insert(bytes.end(), data, data + size);
-        return true;
-    }
-    std::vector<uint8_t> bytes;
-};
 
 double cpuSeconds() {
     timespec t{};
@@ -56,16 +45,16 @@ int main(int argc, char** argv) {
     int failures = 0;
     while (std::getline(std::cin, path)) {
         std::ifstream f(path, std::ios::binary);
-        const std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         for (int m = 0; m < 2; ++m) {
-            VectorSink packed;
+            StringSink packed;
             double t0 = cpuSeconds();
             lzh::StaticHuffmanEncoder encoder(methods[m].params, effort, packed);
-            encoder.write(data.data(), data.size());
+            encoder.write(reinterpret_cast<const uint8_t*>(data.data()), data.size());
             encoder.finish();
             double t1 = cpuSeconds();
-            VectorSink unpacked;
-            MemorySource in(packed.bytes.data(), packed.bytes.size());
+            StringSink unpacked;
+            MemorySource in(reinterpret_cast<const uint8_t*>(packed.bytes.data()), packed.bytes.size());
             lzh::StaticHuffmanDecoder decoder(methods[m].params);
             const DecodeStatus s = decoder.decode(in, data.size(), unpacked);
             double t2 = cpuSeconds();

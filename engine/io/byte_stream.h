@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "common/crc.h"
 #include "engine/io/data_sink.h"
@@ -78,6 +79,34 @@ private:
     DataSink& next_;
     Crc16Arc crc_;
     uint64_t count_ = 0;
+};
+
+// Keeps everything written, in memory (tests, tools, small payloads).
+class StringSink : public DataSink {
+public:
+    bool write(const uint8_t* data, size_t size) override {
+        bytes.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    }
+    bool restart() override {
+        bytes.clear();
+        return true;
+    }
+    std::string bytes;
+};
+
+// Counts what is written and drops it (testing an entry, skipping one in a solid run).
+class CountingSink : public DataSink {
+public:
+    bool write(const uint8_t*, size_t size) override {
+        count += size;
+        return true;
+    }
+    bool restart() override {
+        count = 0;
+        return true;
+    }
+    uint64_t count = 0;
 };
 
 // Stops a decoder that produces more than the archive's header promised.

@@ -61,7 +61,8 @@ DecodeStatus DynamicHuffmanDecoder::decode(ByteSource& source, uint64_t size, Da
         if (const DecodeStatus s = inputStatus(in); s != DecodeStatus::Ok) return s;
         if (!window_.flushIfFull()) return DecodeStatus::Stopped;
     }
-    return window_.flush() ? DecodeStatus::Ok : DecodeStatus::Stopped;
+    if (!window_.flush()) return DecodeStatus::Stopped;
+    return endStatus(in);
 }
 
 }  // namespace norvane::engine::lzh

@@ -61,7 +61,8 @@ DecodeStatus LarcDecoder::decodeLzs(ByteSource& source) {
         if (const DecodeStatus s = inputStatus(in); s != DecodeStatus::Ok) return s;
         if (!window_.flushIfFull()) return DecodeStatus::Stopped;
     }
-    return window_.flush() ? DecodeStatus::Ok : DecodeStatus::Stopped;
+    if (!window_.flush()) return DecodeStatus::Stopped;
+    return endStatus(in);
 }
 
 DecodeStatus LarcDecoder::decodeLz5(ByteSource& source) {

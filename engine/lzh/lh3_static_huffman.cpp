@@ -66,12 +66,8 @@ DecodeStatus Lh3Decoder::decode(ByteSource& source, uint64_t size, DataSink& out
     while (window_.remaining() > 0) {
         in.refill();
         if (blockLeft == 0) {
-            blockLeft = in.take(16);
-            if (blockLeft == 0) blockLeft = 0x10000;
-            if (!readMainTable(in) || !readPositionTable(in)) {
-                const DecodeStatus s = inputStatus(in);
-                return s != DecodeStatus::Ok ? s : DecodeStatus::Corrupt;
-            }
+            blockLeft = blockSymbolCount(in);
+            if (!readMainTable(in) || !readPositionTable(in)) return tableFailure(in);
             in.refill();
         }
         --blockLeft;
@@ -87,7 +83,8 @@ DecodeStatus Lh3Decoder::decode(ByteSource& source, uint64_t size, DataSink& out
         if (const DecodeStatus s = inputStatus(in); s != DecodeStatus::Ok) return s;
         if (!window_.flushIfFull()) return DecodeStatus::Stopped;
     }
-    return window_.flush() ? DecodeStatus::Ok : DecodeStatus::Stopped;
+    if (!window_.flush()) return DecodeStatus::Stopped;
+    return endStatus(in);
 }
 
 }  // namespace norvane::engine::lzh

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/methods/bit_input.h"
+#include "engine/methods/decoders.h"
 #include "engine/methods/huffman_table.h"
 
 namespace norvane::engine::lzh {
@@ -43,6 +44,24 @@ inline uint32_t takeBits(BitInput& in, unsigned bits) {
 inline DecodeStatus inputStatus(const BitInput& in) {
     if (in.readError()) return DecodeStatus::ReadError;
     return in.exhausted() ? DecodeStatus::Truncated : DecodeStatus::Ok;
+}
+
+// A block's symbol count: 16 bits, 0 standing for 65,536 (a count that wrapped).
+inline uint32_t blockSymbolCount(BitInput& in) {
+    const uint32_t n = in.take(16);
+    return n ? n : 0x10000;
+}
+
+// How a decoder ends whose block tables could not be read: the input ran out, or they are damaged.
+inline DecodeStatus tableFailure(const BitInput& in) {
+    const DecodeStatus s = inputStatus(in);
+    return s != DecodeStatus::Ok ? s : DecodeStatus::Corrupt;
+}
+
+// How a decoder that produced the whole entry ends: Ok only when every bit it used was data.
+inline DecodeStatus endStatus(const BitInput& in) {
+    if (in.readError()) return DecodeStatus::ReadError;
+    return in.overran() ? DecodeStatus::Truncated : DecodeStatus::Ok;
 }
 
 }  // namespace norvane::engine::lzh

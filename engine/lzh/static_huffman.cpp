@@ -91,9 +91,8 @@ DecodeStatus StaticHuffmanDecoder::decode(ByteSource& source, uint64_t size, Dat
     while (window_.remaining() > 0) {
         in.refill();
         if (blockLeft == 0) {
-            blockLeft = in.take(16);
-            if (blockLeft == 0) blockLeft = 0x10000;  // a 16-bit count that wrapped
-            if (!readBlockTables(in)) return inputStatus(in) != DecodeStatus::Ok ? inputStatus(in) : DecodeStatus::Corrupt;
+            blockLeft = blockSymbolCount(in);
+            if (!readBlockTables(in)) return tableFailure(in);
             in.refill();
         }
         --blockLeft;
@@ -110,7 +109,8 @@ DecodeStatus StaticHuffmanDecoder::decode(ByteSource& source, uint64_t size, Dat
         if (const DecodeStatus s = inputStatus(in); s != DecodeStatus::Ok) return s;
         if (!window_.flushIfFull()) return DecodeStatus::Stopped;
     }
-    return window_.flush() ? DecodeStatus::Ok : DecodeStatus::Stopped;
+    if (!window_.flush()) return DecodeStatus::Stopped;
+    return endStatus(in);
 }
 
 }  // namespace norvane::engine::lzh

@@ -37,12 +37,12 @@ struct KnownDifference {
 
 constexpr const char* kOtherCharset = "not UTF-8 in another charset than GBK; Norvane reads such names as GBK";
 constexpr const char* kUpperCase = "lhasa lower-cases names from DOS archives; we keep names as stored";
-constexpr const char* kArcUpperCase = "nomarch lower-cases names from DOS archives; we keep names as stored";
 constexpr const char* kLharkMethod = "LHARK's own method under the -lh7- tag; no published description covers it";
 constexpr const char* kParentFolder = "the stored name is ../license: unar renames '..' to __Parent__, we drop it";
 constexpr const char* kMacBinary = "MacBinary: the reference strips it";
 constexpr const char* kEmptyReference =
     "the reference tool failed and left an empty file; we decode the entry and it passes its CRC-16";
+constexpr const char* kArcUpperCase = "nomarch lower-cases names from DOS archives; we keep names as stored";
 constexpr const char* kRarCrypt = "encrypted RAR 5: libarchive cannot decrypt; the entries are listed as encrypted";
 constexpr const char* kFirstVolume =
     "the reference tool read the first volume only; we join the set (e.g. exe/test.exe then equals the "

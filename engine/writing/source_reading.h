@@ -11,17 +11,6 @@
 
 namespace norvane::engine {
 
-// A pass over a file whose bytes the job counts in another pass (a CRC wanted before the data):
-// only the question whether to go on reaches the job's progress.
-class UncountedPass : public DataProgress {
-public:
-    explicit UncountedPass(DataProgress& counted) : counted_(counted) {}
-    bool advance(uint64_t) override { return counted_.advance(0); }
-
-private:
-    DataProgress& counted_;
-};
-
 // Opens item's file; false with *failure set (sourceOnly) when it cannot be opened.
 bool openSource(SourceFile& file, const std::string& path, bool followLinks, WriteFailure* failure);
 
@@ -30,6 +19,17 @@ bool openSource(SourceFile& file, const std::string& path, bool followLinks, Wri
 // (out may be null when the sink writes elsewhere), 25443 when cancelled.
 bool readSource(SourceFile& file, const std::string& path, size_t pieceSize, const SourceFile::Sink& sink,
                 DataProgress& progress, const OutputFile* out, WriteFailure* failure);
+
+// A further pass over a file whose bytes the job has counted already: only the question whether
+// to go on reaches the job's progress.
+class UncountedPass : public DataProgress {
+public:
+    explicit UncountedPass(DataProgress& counted) : counted_(counted) {}
+    bool advance(uint64_t) override { return counted_.advance(0); }
+
+private:
+    DataProgress& counted_;
+};
 
 // The failure a source status stands for.
 void setSourceFailure(SourceStatus status, const std::string& path, WriteFailure* failure);

@@ -101,24 +101,6 @@ private:
     size_t at_ = 0;
 };
 
-// Counts the data and computes ARC's CRC-16 (reflected 0xA001, no final inversion).
-class Crc16Sink : public DataSink {
-public:
-    explicit Crc16Sink(DataSink& next) : next_(next) {}
-    bool write(const uint8_t* data, size_t size) override {
-        crc_.update(data, size);
-        count_ += size;
-        return next_.write(data, size);
-    }
-    uint16_t crc() const { return static_cast<uint16_t>(crc_.value() ^ 0xFFFF); }
-    uint64_t count() const { return count_; }
-
-private:
-    DataSink& next_;
-    Crc16 crc_;
-    uint64_t count_ = 0;
-};
-
 class ArcReader : public ArchiveReader {
 public:
     ~ArcReader() override { SecureClear(password_); }
@@ -239,7 +221,7 @@ private:
         std::unique_ptr<GarbledSource> garbled;
         if (password) garbled = std::make_unique<GarbledSource>(range, *password);
         ByteSource& in = garbled ? static_cast<ByteSource&>(*garbled) : range;
-        Crc16Sink checked(sink);
+        Crc16CheckingSink checked(sink);  // ARC's CRC-16 is LHA's
         LimitSink bounded(checked, m.length);
         arc::Rle90Sink unpacked(bounded);
         DecodeStatus status = DecodeStatus::Ok;

@@ -40,7 +40,8 @@ DecodeStatus FastDecoder::decode(ByteSource& source, uint64_t size, DataSink& ou
         if (const DecodeStatus s = lzh::inputStatus(in); s != DecodeStatus::Ok) return s;
         if (!window_.flushIfFull()) return DecodeStatus::Stopped;
     }
-    return window_.flush() ? DecodeStatus::Ok : DecodeStatus::Stopped;
+    if (!window_.flush()) return DecodeStatus::Stopped;
+    return lzh::endStatus(in);
 }
 
 }  // namespace norvane::engine::arj

@@ -33,7 +33,7 @@ struct ArjHeader {
     uint8_t version = 0, minVersion = 0, host = 0, flags = 0, method = 0, fileType = 0;
     uint8_t passwordModifier = 0;    // the reserved byte; garbling adds it to each password byte
     uint8_t encryptionVersion = 0;   // main header: 0 and 1 the old XOR garbling, 2 and up newer
-    uint32_t dosTime = 0;
+    uint32_t dosTime = 0;            // DOS date and time; Unix seconds when host is kHostUnix
     uint32_t packedSize = 0, originalSize = 0, crc = 0;
     uint16_t accessMode = 0;
     uint32_t extendedPosition = 0;   // file: where this part starts in the whole file

@@ -180,8 +180,14 @@ void ArjReader::describe(const Entry& e, TArcEntry* out) const {
     t.VersionMadeBy = h.version;
     t.VersionNeeded = h.minVersion;
     t.Encrypted = h.flags & arj::kFlagGarbled;
-    t.DateTime = DateTimeFromDos(h.dosTime);
-    t.ModTime = UnixFromDateTime(t.DateTime);
+    if (h.host == arj::kHostUnix) {
+        // ARJ for Unix keeps Unix times in the date-time fields.
+        t.ModTime = static_cast<time_t>(h.dosTime);
+        t.DateTime = DateTimeFromUnix(t.ModTime);
+    } else {
+        t.DateTime = DateTimeFromDos(h.dosTime);
+        t.ModTime = UnixFromDateTime(t.DateTime);
+    }
     t.HeaderOffset = h.offset;
     uint32_t attr;
     if (h.host == arj::kHostUnix) {

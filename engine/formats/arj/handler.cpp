@@ -1,5 +1,5 @@
 // ARJ archives through the engine's own reader: methods 0-4, garbled entries, comments, volume
-// sets, self-extracting forms.
+// sets, self-extracting forms (extracted like the plain ones).
 #include "engine/formats/handlers.h"
 
 #include "engine/formats/arj/arj_reader.h"
@@ -16,9 +16,9 @@ constexpr const char* kPatterns[] = {"*.arj"};
 }  // namespace
 
 const FormatHandler kArjHandler = {.name = "arj",
-                                   .types = kTypes,
-                                   .caps = {.read = true, .test = true, .packedSizes = true},
-                                   .openReader = OpenArjReader,
-                                   .dialogPatterns = kPatterns};
+                                  .types = kTypes,
+                                  .caps = {.read = true, .test = true, .packedSizes = true},
+                                  .openReader = OpenArjReader,
+                                  .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine

@@ -165,6 +165,17 @@ void splitNameAndComment(const uint8_t* p, size_t n, NameParts* names, LhaHeader
     if (nul) h->comment = bytes(p + nameLength + 1, n - nameLength - 1);
 }
 
+// The base fields levels 2 and 3 share: sizes, Unix time, data CRC, system id.
+void readLevelTwoFields(const uint8_t* b, LhaHeader* h) {
+    h->packedSize = loadLe32(b + 7);
+    h->originalSize = loadLe32(b + 11);
+    h->hasUnixTime = true;
+    h->unixTime = loadLe32(b + 15);
+    h->hasCrc = true;
+    h->crc = loadLe16(b + 21);
+    h->osId = b[23];
+}
+
 // Where the extended-header chain that starts `first` bytes into the header ends.
 HeaderStatus chainEnd(const FileSource& file, int64_t offset, uint32_t first, unsigned width, uint32_t* end) {
     uint8_t field[4];
@@ -251,13 +262,7 @@ HeaderStatus readBody(const FileSource& file, int64_t offset, const uint8_t* hea
             length = std::max(length, declared);
             if ((s = load(length)) != HeaderStatus::Entry) return s;
             h->headerLength = length;
-            h->packedSize = loadLe32(&buf[7]);
-            h->originalSize = loadLe32(&buf[11]);
-            h->hasUnixTime = true;
-            h->unixTime = loadLe32(&buf[15]);
-            h->hasCrc = true;
-            h->crc = loadLe16(&buf[21]);
-            h->osId = buf[23];
+            readLevelTwoFields(buf.data(), h);
             size_t end = 0;
             if (!readExtensions(buf.data(), buf.size(), 26, loadLe16(&buf[24]), 2, h, &names, &end))
                 return HeaderStatus::Damaged;
@@ -270,13 +275,7 @@ HeaderStatus readBody(const FileSource& file, int64_t offset, const uint8_t* hea
             const uint32_t length = loadLe32(sizeField);
             if (length < 32 || (s = load(length)) != HeaderStatus::Entry) return length < 32 ? HeaderStatus::Damaged : s;
             h->headerLength = length;
-            h->packedSize = loadLe32(&buf[7]);
-            h->originalSize = loadLe32(&buf[11]);
-            h->hasUnixTime = true;
-            h->unixTime = loadLe32(&buf[15]);
-            h->hasCrc = true;
-            h->crc = loadLe16(&buf[21]);
-            h->osId = buf[23];
+            readLevelTwoFields(buf.data(), h);
             size_t end = 0;
             if (!readExtensions(buf.data(), buf.size(), 32, loadLe32(&buf[28]), 4, h, &names, &end))
                 return HeaderStatus::Damaged;

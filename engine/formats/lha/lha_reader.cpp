@@ -5,6 +5,7 @@
 #include "engine/formats/lha/lha_reader.h"
 
 #include "engine/formats/lha/lha_header.h"
+#include "engine/formats/lzh_entry.h"
 #include "engine/lzh/lzh_decoder.h"
 #include "engine/model/error_codes.h"
 
@@ -142,18 +143,7 @@ DataResult LhaReader::readData(DataSink& sink, PasswordSource*, ReadError* err) 
         return DataResult::Failed;
     }
     RangeSource in(file_, h.dataOffset, h.packedSize);
-    Crc16CheckingSink checked(sink);
-    const DecodeStatus status = decoder->decode(in, h.originalSize, checked);
-    if (status == DecodeStatus::Stopped) return DataResult::Stopped;
-    if (status != DecodeStatus::Ok) {
-        *err = {DecodeErrorCode(status), LhaDisplayName(h)};
-        return DataResult::Failed;
-    }
-    if (checked.count() != h.originalSize) {
-        *err = {errFileSizeDifferent, LhaDisplayName(h)};
-        return DataResult::Failed;
-    }
-    return !h.hasCrc || checked.crc() == h.crc ? DataResult::Ok : DataResult::CrcMismatch;
+    return DecodeCrc16Entry(*decoder, in, h.originalSize, h.hasCrc ? &h.crc : nullptr, LhaDisplayName(h), sink, err);
 }
 
 }  // namespace

@@ -9,11 +9,10 @@
 #include "engine/lzh/static_huffman_encoder.h"
 #include "engine/writing/store_extensions.h"
 
-#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "common/source_file.h"
+#include "engine/writing/source_reading.h"
 
 namespace norvane::engine::lha {
 namespace {
@@ -55,17 +54,6 @@ lzh::EncoderEffort effortFor(TDeflateType type) {
     return lzh::EncoderEffort::Normal;
 }
 
-bool readAt(int fd, uint8_t* buf, size_t size, uint64_t offset, size_t* got) {
-    for (;;) {
-        const ssize_t n = ::pread(fd, buf, size, static_cast<off_t>(offset));
-        if (n >= 0) {
-            *got = static_cast<size_t>(n);
-            return true;
-        }
-        if (errno != EINTR) return false;
-    }
-}
-
 }  // namespace
 
 std::string LevelTwoHeader(const EntryFields& f) {
@@ -103,6 +91,7 @@ std::string LevelTwoHeader(const EntryFields& f) {
 
 bool LhaFormatWriter::readDirectory(int fd, uint64_t size, std::vector<ExistingEntry>* entries, WriteFailure* failure) {
     oldFd_ = fd;
+    old_.clear();
     FileSource file;
     if (!file.openDescriptor(fd)) {
         failure->set(errReadingFile, "LHA archive");
@@ -164,26 +153,17 @@ bool LhaFormatWriter::addEntry(const SourceItem& item, const std::string& stored
         }
         return true;
     }
-    const int fd = ::open(item.diskPath.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) ::close(fd);
-        failure->set(errOpeningFile, item.diskPath);
-        return false;
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    fields.unixMode = static_cast<uint16_t>(st.st_mode & 0xFFFF);
-    fields.largeSizes = static_cast<uint64_t>(st.st_size) >= kLargeFrom;
-    const bool pack = settings_.method != cmStore && st.st_size > 0 &&
+    SourceFile source;
+    if (!openSource(source, item.diskPath, true, failure)) return false;
+    fields.unixMode = static_cast<uint16_t>(source.status().st_mode & 0xFFFF);
+    fields.largeSizes = source.size() >= kLargeFrom;
+    const bool pack = settings_.method != cmStore && source.size() > 0 &&
                       !hasStoredExtension(storedName, settings_.storeExtensions);
-    return writeFile(item, fd, fields, pack, out, progress, failure);
+    return writeFile(item, source, fields, pack, out, progress, failure);
 }
 
-bool LhaFormatWriter::writeFile(const SourceItem& item, int fd, EntryFields fields, bool pack, OutputFile& out,
-                                DataProgress& progress, WriteFailure* failure) {
+bool LhaFormatWriter::writeFile(const SourceItem& item, SourceFile& source, EntryFields fields, bool pack,
+                                OutputFile& out, DataProgress& progress, WriteFailure* failure) {
     auto failWrite = [&]() {
         failure->set(out.failure().code, out.failure().fileName);
         return false;
@@ -198,37 +178,23 @@ bool LhaFormatWriter::writeFile(const SourceItem& item, int fd, EntryFields fiel
     std::unique_ptr<lzh::StaticHuffmanEncoder> encoder;
     if (pack) encoder = std::make_unique<lzh::StaticHuffmanEncoder>(params, effortFor(settings_.effort), sink);
     Crc16Arc crc;
-    uint64_t consumed = 0;
-    std::vector<uint8_t> buf(kChunk);
-    for (;;) {
-        size_t got = 0;
-        if (!readAt(fd, buf.data(), buf.size(), consumed, &got)) {
-            failure->set(errReadingFile, item.diskPath);
-            return false;
-        }
-        if (got == 0) break;
-        crc.update(buf.data(), got);
-        consumed += got;
-        if (!progress.advance(got)) {
-            failure->set(errUserCanceled, item.diskPath);
-            return false;
-        }
-        if (!(encoder ? encoder->write(buf.data(), got) : out.write(buf.data(), got))) return failWrite();
-    }
+    const auto take = [&](uint8_t* data, size_t size) {
+        crc.update(data, size);
+        return encoder ? encoder->write(data, size) : out.write(data, size);
+    };
+    if (!readSource(source, item.diskPath, kChunk, take, progress, &out, failure)) return false;
     if (encoder && !encoder->finish()) return failWrite();
+    // The source reader saw exactly the size the file had when it was opened.
+    const uint64_t consumed = source.size();
     const uint64_t packed = out.position() - dataAt;
     if (pack && packed >= consumed) {
         // Packing did not pay: the file goes in stored; the second reading is not counted again.
         if (!out.truncate(headerAt)) return failWrite();
-        struct Recount : DataProgress {
-            DataProgress& counted;
-            explicit Recount(DataProgress& p) : counted(p) {}
-            bool advance(uint64_t) override { return counted.advance(0); }
-        } recount(progress);
-        return writeFile(item, fd, fields, false, out, recount, failure);
+        UncountedPass recount(progress);
+        return writeFile(item, source, fields, false, out, recount, failure);
     }
-    if (!fields.largeSizes && (packed > 0xFFFFFFFFu || consumed > 0xFFFFFFFFu)) {
-        failure->set(errFileSizeDifferent, item.diskPath, "grew past 4 GiB while being read");
+    if (!fields.largeSizes && packed > 0xFFFFFFFFu) {
+        failure->set(errFileSizeDifferent, item.diskPath, "packed data past 4 GiB without the 64-bit size field");
         return false;
     }
     fields.packedSize = packed;

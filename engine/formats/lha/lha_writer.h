@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/source_file.h"
 #include "engine/formats/lha/lha_header.h"
 #include "engine/model/enums.h"
 #include "engine/writing/update_job.h"
@@ -46,7 +47,7 @@ public:
     bool finish(OutputFile& out, WriteFailure* failure) override;
 
 private:
-    bool writeFile(const SourceItem& item, int fd, EntryFields fields, bool pack, OutputFile& out,
+    bool writeFile(const SourceItem& item, SourceFile& source, EntryFields fields, bool pack, OutputFile& out,
                    DataProgress& progress, WriteFailure* failure);
 
     const LhaWriteSettings& settings_;

@@ -3,6 +3,7 @@
 #include "engine/formats/zip/zip_writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>

@@ -14,9 +14,9 @@ constexpr const char* kPatterns[] = {"*.zoo"};
 }  // namespace
 
 const FormatHandler kZooHandler = {.name = "zoo",
-                                   .types = kTypes,
-                                   .caps = {.read = true, .test = true, .packedSizes = true},
-                                   .openReader = OpenZooReader,
-                                   .dialogPatterns = kPatterns};
+                                  .types = kTypes,
+                                  .caps = {.read = true, .test = true, .packedSizes = true},
+                                  .openReader = OpenZooReader,
+                                  .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine

@@ -6,6 +6,7 @@
 
 #include "common/byte_order.h"
 #include "common/text_encoding.h"
+#include "engine/formats/lzh_entry.h"
 #include "engine/formats/zoo/zoo_lzw.h"
 #include "engine/lzh/static_huffman.h"
 #include "engine/model/error_codes.h"
@@ -209,14 +210,7 @@ DataResult ZooReader::readData(DataSink& sink, PasswordSource*, ReadError* err) 
         return DataResult::Failed;
     }
     RangeSource in(file_, current_.dataOffset, current_.packedSize);
-    Crc16CheckingSink checked(sink);
-    const DecodeStatus s = decoder->decode(in, current_.originalSize, checked);
-    if (s == DecodeStatus::Stopped) return DataResult::Stopped;
-    if (s != DecodeStatus::Ok) {
-        *err = {DecodeErrorCode(s), name};
-        return DataResult::Failed;
-    }
-    return checked.crc() == current_.crc ? DataResult::Ok : DataResult::CrcMismatch;
+    return DecodeCrc16Entry(*decoder, in, current_.originalSize, &current_.crc, name, sink, err);
 }
 
 }  // namespace
