@@ -415,7 +415,7 @@ TEST(BlakHoleWriter, ASourceThatChangesWhileReadIsLeftOutAndTheOldEntryKept) {
         WriteFile(tmp / "a.bin", Sample(600000, 5));
         WriteFile(tmp / "c.txt", "ccc");
         TBlakHole w;
-        if (encrypted) w.Password = "pw";
+        if (encrypted) w.SetPassword("pw");
         bool struck = false, inA = false;
         w.OnBegin = [&](TArcComponent&, const std::string& file, int, bool&) { inA = file.ends_with("a.bin"); };
         w.OnProgress = [&](TArcComponent&, uint8_t byFile, uint8_t) {
