@@ -161,4 +161,18 @@ TEST_F(EngineCli, ExitCodesForMissingAndUnknownFiles) {
     EXPECT_EQ(Cli("a out.rar src"), 1);  // RAR is read-only
 }
 
+// A ZIP cut inside its entries: the verbs read what is left, and every exit code says damage.
+TEST_F(EngineCli, ExitCodesSayDamageWhenWhatIsLeftIsRead) {
+    if (Sh("command -v zip") != 0) GTEST_SKIP();
+    ASSERT_EQ(Sh("cd src && zip -q -r -X ../whole.zip docs b.txt"), 0);
+    const std::string bytes = ReadText(dir_ / "whole.zip");
+    const size_t second = bytes.find("PK\x03\x04", 4);
+    ASSERT_NE(second, std::string::npos);
+    WriteText(dir_ / "cut.zip", bytes.substr(0, second + 10));
+    EXPECT_EQ(Cli("l cut.zip"), 4);
+    EXPECT_EQ(Cli("t cut.zip"), 4);
+    EXPECT_EQ(Cli("x cut.zip -o out -y"), 1);
+    EXPECT_NE(Out().find("central directory"), std::string::npos) << Out();
+}
+
 }  // namespace

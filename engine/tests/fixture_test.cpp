@@ -23,7 +23,7 @@ enum class Known {
     NamesDiffer,      // same contents; names differ for the reason given
     ReferenceDiffers, // the reference tool did something else (reason); we extract without errors
     CrcCatches,       // libarchive decodes it wrongly without noticing; our CRC-32 check fails it
-    Partial,          // some entries cannot be read (reason); what we extract is in the reference
+    Partial,          // some entries cannot be read or fail their check (reason); what we extract is in the reference
     Unreadable,       // nothing can be read (reason); the failure is reported through OnError
     TestedOnly,       // the reference is wrong (reason) and the sample too large to extract in a test:
                       // the integrity test must pass every entry instead
@@ -51,6 +51,10 @@ constexpr const char* kNotDetected = "type detection finds no archive in this fi
 
 const KnownDifference kKnown[] = {
     // ZIP
+    {"zip/libarchive/test_read_format_zip.zip", Known::Partial,
+     "file2's recorded CRC-32 is wrong (unzip -t and 7z t fail it too); a damaged entry leaves no file"},
+    {"zip/libarchive/test_read_format_zip_7075_utf8_paths.zip", Known::Partial,
+     "the local headers name other files than the central directory (unzip -t warns); such entries are refused"},
     {"zip/libarchive/test_compat_zip_8.zip", Known::NamesDiffer, "'\\' in a stored name separates folders"},
     {"zip/libarchive/test_read_format_zip_filename_cp932.zip", Known::NamesDiffer, kOtherCharset},
     {"zip/libarchive/test_read_format_zip_filename_cp866.zip", Known::NamesDiffer, kOtherCharset},
@@ -309,7 +313,9 @@ void CheckFormats(const std::vector<std::string>& formats) {
                 break;
             }
             case Known::Partial: {
-                EXPECT_FALSE(x.errors.empty()) << s.path;
+                bool crcFailed = false;
+                for (const auto& [name, pass] : x.crcPass) crcFailed = crcFailed || !pass;
+                EXPECT_TRUE(!x.errors.empty() || crcFailed) << s.path;
                 const std::multiset<std::string> expected = Hashes(reference);
                 for (const auto& [n, h] : ours) EXPECT_TRUE(expected.count(h)) << s.path << " " << n;
                 break;

@@ -9,6 +9,7 @@
 #include "common/text_encoding.h"
 #include "engine/crypto/secure_clear.h"
 #include "engine/formats/arc/crunch.h"
+#include "engine/formats/password_attempts.h"
 #include "engine/formats/arc/rle90.h"
 #include "engine/formats/arc/squeeze.h"
 #include "engine/io/byte_stream.h"
@@ -162,34 +163,42 @@ public:
             }
         }
         bool retried = retriedKnown;
-        while (passwords && sink.restart()) {
+        if (passwords && sink.restart()) {
             retried = true;
-            std::string password;
-            if (!passwords->next(m.name, &password)) break;
-            if (password.empty()) {
-                passwords->rejected(m.name);
-                continue;
-            }
+            std::string opener;  // the password as it opened the member (perhaps upper-cased)
             ReadError again;
-            DataResult r = decode(m, &password, sink, &again);
-            // ARC on DOS upper-cased the password before using it.
-            std::string upper = password;
-            for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-            if (r != DataResult::Ok && r != DataResult::Stopped && upper != password && sink.restart()) {
-                again = {};
-                r = decode(m, &upper, sink, &again);
-                if (r == DataResult::Ok) password.swap(upper);
-            }
-            SecureClear(upper);
+            const DataResult r = TryPasswords(
+                passwords, m.name,
+                [&](const std::string& password, ReadError* attemptErr) -> std::optional<DataResult> {
+                    if (password.empty()) return std::nullopt;
+                    DataResult tried = decode(m, &password, sink, attemptErr);
+                    // ARC on DOS upper-cased the password before using it.
+                    std::string upper = password;
+                    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+                    bool upperTried = false;
+                    if (tried != DataResult::Ok && tried != DataResult::Stopped && upper != password && sink.restart()) {
+                        upperTried = true;
+                        *attemptErr = {};
+                        tried = decode(m, &upper, sink, attemptErr);
+                    }
+                    if (tried == DataResult::Ok || tried == DataResult::Stopped) {
+                        SecureClear(opener);
+                        opener = upperTried && tried == DataResult::Ok ? upper : password;
+                        SecureClear(upper);
+                        return tried;
+                    }
+                    SecureClear(upper);
+                    if (sink.restart()) return std::nullopt;
+                    return tried;  // the destination cannot start over: no further tries
+                },
+                &again);
             if (r == DataResult::Ok || r == DataResult::Stopped) {
-                passwords->accepted(m.name);
                 SecureClear(password_);
-                password_ = std::move(password);
+                password_ = std::move(opener);
                 *err = again;
                 return r;
             }
-            passwords->rejected(m.name);
-            SecureClear(password);
+            SecureClear(opener);
         }
         // No password helped: what reaches the destination is the member as stored.
         if (retried && sink.restart()) result = decode(m, nullptr, sink, err);
