@@ -39,6 +39,7 @@ SourceFile::~SourceFile() {
 
 SourceStatus SourceFile::open(const std::string& path, bool followLinks) {
     if (fd_ >= 0) ::close(fd_);
+    known_ = false;
     // O_NONBLOCK: a path that has become a pipe must not hang the writer; it is refused below.
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
     fd_ = ::open(path.c_str(), flags);
@@ -52,7 +53,13 @@ SourceStatus SourceFile::open(const std::string& path, bool followLinks) {
         fd_ = -1;
         return SourceStatus::Unreadable;
     }
+    known_ = true;
     return SourceStatus::Ok;
+}
+
+void SourceFile::release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 SourceStatus SourceFile::readAll(size_t pieceSize, const Sink& sink, const Progress& progress) {
@@ -80,7 +87,7 @@ SourceStatus SourceFile::readAll(size_t pieceSize, const Sink& sink, const Progr
 
 bool SourceFile::unchangedAt(const std::string& path) const {
     struct stat now {};
-    return fd_ >= 0 && ::stat(path.c_str(), &now) == 0 && now.st_dev == opened_.st_dev &&
+    return known_ && ::stat(path.c_str(), &now) == 0 && now.st_dev == opened_.st_dev &&
            now.st_ino == opened_.st_ino && sameAsOpened(now);
 }
 

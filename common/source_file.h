@@ -61,11 +61,15 @@ public:
     // For a file read by someone else through its path: true when path still names the opened
     // file, with the size and modification time it had at open().
     bool unchangedAt(const std::string& path) const;
+    // Closes the file and keeps what open() found, for unchangedAt(): a writer that leaves the
+    // reading to a library holds no descriptor per file meanwhile.
+    void release();
 
 private:
     bool sameAsOpened(const struct stat& now) const;
 
     int fd_ = -1;
+    bool known_ = false;  // open() succeeded: opened_ holds the file's facts
     struct stat opened_ {};
     Crc32 crc_;
 };

@@ -14,6 +14,8 @@ bool isValidUtf8(std::string_view text);
 std::string gbkToUtf8(std::string_view gbk);
 // UTF-8 to GBK; characters GBK lacks become '?'. Empty when the input is not valid UTF-8.
 std::string utf8ToGbk(std::string_view utf8);
+// Text meant to be UTF-8 whose invalid bytes each become U+FFFD (a name an archive marks as UTF-8).
+std::string repairedUtf8(std::string_view text);
 // UTF-16 code units to UTF-8, up to the first NUL; unpaired surrogates become U+FFFD.
 std::string utf16ToUtf8(const uint16_t* units, size_t count);
 // A stored name as UTF-8: unchanged when valid UTF-8, otherwise decoded as GBK.

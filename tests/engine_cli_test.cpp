@@ -81,6 +81,33 @@ TEST_F(EngineCli, ReadsWhatTheToolsWriteWithPasswordsAndFlatExtraction) {
     EXPECT_EQ(ReadText(dir_ / "seven/b.txt"), "bee\n");
 }
 
+TEST_F(EngineCli, AddsListsTestsExtractsAndDeletesBlakHoleAndCabinet) {
+    for (const std::string archive : {"new.bh", "new.cab"}) {
+        ASSERT_EQ(Cli("a " + archive + " src/docs src/b.txt"), 0) << archive << Out();
+        ASSERT_EQ(Cli("l " + archive), 0) << Out();
+        EXPECT_NE(Out().find("docs/a.txt"), std::string::npos) << archive;
+        EXPECT_EQ(Cli("t " + archive), 0) << archive << Out();
+        const std::string dest = "out-" + archive;
+        ASSERT_EQ(Cli("x " + archive + " -o " + dest), 0) << Out();
+        EXPECT_EQ(ReadText(dir_ / dest / "docs/a.txt"), ReadText(dir_ / "src/docs/a.txt")) << archive;
+        ASSERT_EQ(Cli("d " + archive + " b.txt"), 0) << archive << Out();
+        ASSERT_EQ(Cli("l " + archive), 0);
+        EXPECT_EQ(Out().find("b.txt"), std::string::npos) << archive;
+    }
+    if (Sh("command -v cabextract") == 0) {
+        EXPECT_EQ(Sh("cabextract -t new.cab"), 0) << Out();
+    }
+    // BlakHole entries encrypted with a password; none given, nothing comes out.
+    ASSERT_EQ(Cli("a enc.bh src/b.txt --password pw"), 0) << Out();
+    EXPECT_NE(Cli("x enc.bh -o none"), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "none/b.txt"));
+    ASSERT_EQ(Cli("x enc.bh -o opened --password pw"), 0) << Out();
+    EXPECT_EQ(ReadText(dir_ / "opened/b.txt"), "bee\n");
+    // Cabinets cannot be encrypted: refused, not written plain.
+    EXPECT_NE(Cli("a enc.cab src/b.txt --password pw"), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "enc.cab"));
+}
+
 TEST_F(EngineCli, AddsToAndDeletesFromLhaArchivesThatLhasaReads) {
     if (Sh("command -v lha") != 0) GTEST_SKIP();
     ASSERT_EQ(Cli("a new.lzh src/docs src/b.txt"), 0) << Out();

@@ -1,6 +1,8 @@
 // Choosing a compressor from the format rows.
 #include "engine/components/compressors.h"
 
+#include "engine/components/comp_bh.h"
+#include "engine/components/comp_cab.h"
 #include "engine/components/comp_gzip.h"
 #include "engine/components/comp_lha.h"
 #include "engine/components/comp_tar.h"
@@ -16,7 +18,8 @@ std::unique_ptr<TCompBase> NewCompressor(engine::WriterClass writer) {
         case WriterClass::Tar: return std::make_unique<TTar>();
         case WriterClass::GZip: return std::make_unique<TGZip>();
         case WriterClass::Lha: return std::make_unique<TLha>();
-        case WriterClass::MakeCab: case WriterClass::BlakHole:
+        case WriterClass::MakeCab: return std::make_unique<TMakeCab>();
+        case WriterClass::BlakHole: return std::make_unique<TBlakHole>();
         case WriterClass::None:
             break;
     }

@@ -33,6 +33,7 @@ extern const FormatHandler kRarHandler;
 extern const FormatHandler kUueHandler;
 extern const FormatHandler kArcHandler;
 extern const FormatHandler kAceHandler;
+extern const FormatHandler kBhHandler;
 extern const FormatHandler k7zHandler;
 extern const FormatHandler kIsoHandler;
 extern const FormatHandler kCpioHandler;

@@ -21,7 +21,7 @@ const FormatHandler* const kHandlers[] = {
     &kTarZstdHandler, &kGzipHandler,   &kLhaHandler,   &kArjHandler,      &kZooHandler,
     &kCabHandler,     &kRarHandler,    &kUueHandler,   &kArcHandler,      &kAceHandler,
     &k7zHandler,      &kIsoHandler,    &kCpioHandler,  &kDebHandler,      &kRpmHandler,
-    &kXarHandler,
+    &kXarHandler,     &kBhHandler,
 };
 
 TArcType engineOnlyType(int format, int filter) {

@@ -32,6 +32,7 @@ enum EngineError : int {
     errInvalidFileName = 25245,           // "Invalid file name"
     errInconsistentLocalHeader = 25249,   // "Inconsistant local header"
     errOutOfMemory = 25253,               // "Out of memory"
+    errMaxFileSize = 25256,               // "Max file size exceeded"
     errHeaderNotFound = 25259,            // "Header not found. File may be corrupt"
     errMultiPartGzip = 25264,             // "Multi-Part GZIP files not supported"
     errNothingToDecode = 25266,           // "Nothing to decode"

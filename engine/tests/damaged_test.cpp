@@ -34,8 +34,6 @@ const Silent kSilent[] = {
     {"damaged/libarchive/test_read_format_rar_noeof.rar", "the data is complete; only the end block is missing"},
     {"damaged/libarchive/test_fuzz.cab", "the fuzzed bytes leave every file decodable"},
     {"damaged/libarchive/test_fuzz.lzh", "the fuzzed bytes leave every file decodable (CRC-16 checked)"},
-    {"damaged/libarchive/test_read_format_cab_lzx_invalid_history.cab",
-     "undetectable here: libarchive decodes it without complaint and Cabinet keeps no file checksum"},
 };
 
 constexpr int kSecondsPerSample = 30;

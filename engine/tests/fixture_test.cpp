@@ -44,7 +44,6 @@ constexpr const char* kEmptyReference =
     "the reference tool failed and left an empty file; we decode the entry and it passes its CRC-16";
 constexpr const char* kArcUpperCase = "nomarch lower-cases names from DOS archives; we keep names as stored";
 constexpr const char* kRarCrypt = "encrypted RAR 5: libarchive cannot decrypt; the entries are listed as encrypted";
-constexpr const char* kCabSet = "a cabinet set; libarchive reads single cabinets only";
 constexpr const char* kFirstVolume =
     "the reference tool read the first volume only; we join the set (e.g. exe/test.exe then equals the "
     "same file in the ZIP samples)";
@@ -75,19 +74,9 @@ const KnownDifference kKnown[] = {
     {"cab/libmspack/cabextract_cabs_encoding-koi8.cab", Known::NamesDiffer, kOtherCharset},
     {"cab/libmspack/cabextract_cabs_encoding-latin1.cab", Known::NamesDiffer, kOtherCharset},
     {"cab/libmspack/cabextract_cabs_encoding-sjis.cab", Known::NamesDiffer, kOtherCharset},
-    {"cab/libmspack/cabextract_cabs_utf8-stresstest.cab", Known::Partial,
-     "names of control characters and non-characters: two are empty once made safe, others show differently"},
-    {"cab/libarchive/test_read_format_cab_lzx_16bit.cab", Known::Unreadable, "LZX variant libarchive cannot decode"},
-    {"cab/libmspack/mszip_lzx_qtm.cab", Known::Partial, "Quantum, which libarchive does not decode"},
-    {"cab/libmspack/cabextract_bugs_cve-2010-2801-qtm-flush.cab", Known::Unreadable, "Quantum"},
-    {"cab/libmspack/reserve_---.cab", Known::Unreadable, "reserved-area layout libarchive refuses"},
-    {"cab/libmspack/reserve_--D.cab", Known::Unreadable, "reserved-area layout libarchive refuses"},
-    {"cab/libmspack/reserve_-F-.cab", Known::Unreadable, "reserved-area layout libarchive refuses"},
-    {"cab/libmspack/reserve_H--.cab", Known::Unreadable, "reserved-area layout libarchive refuses"},
-    {"cab/libmspack/reserve_HFD.cab", Known::Unreadable, "reserved-area layout libarchive refuses"},
-    {"cab/libarchive/test_read_format_cab_multi.p1.cab", Known::Unreadable, kCabSet},
-    {"cab/libmspack/multi_basic/cabd_multi_basic_pt1.cab", Known::Unreadable, kCabSet},
-    {"cab/libmspack/split/split-1.cab", Known::Unreadable, kCabSet},
+    {"cab/libmspack/cabextract_cabs_utf8-stresstest.cab", Known::ReferenceDiffers,
+     "names of non-characters and invalid UTF-8: the reference drops or renames some (U+FFFE, U+FFFF); we "
+     "extract every entry, invalid bytes shown as U+FFFD"},
     {"cab/libmspack/search_basic.cab", Known::Unreadable, kNotDetected},
     // LHA
     {"lha/lhasa/lha213/lh0.lzh", Known::NamesDiffer, kUpperCase},

@@ -47,8 +47,10 @@ const TypeFacts kTypes[] = {
     {atArj, ExtractorClass::UnArj, "UnArj1", WriterClass::None, "", false, false, false, true},
     {atArjExe, ExtractorClass::UnArj, "UnArj1", WriterClass::None, "", false, false, false, true},
     {atZoo, ExtractorClass::UnZoo, "UnZoo1", WriterClass::None, "", false, false, false, true},
-    {atCab, ExtractorClass::UnCab, "UnCab1", WriterClass::None, "", false, false, false, false},
-    {atCabExe, ExtractorClass::None, "", WriterClass::None, "", false, false, false, false},
+    {atBh, ExtractorClass::UnBh, "UnBh1", WriterClass::BlakHole, "BlakHole1", true, true, false, true},
+    {atBhExe, ExtractorClass::UnBh, "UnBh1", WriterClass::None, "", true, true, false, true},
+    {atCab, ExtractorClass::UnCab, "UnCab1", WriterClass::MakeCab, "MakeCab1", true, false, false, false},
+    {atCabExe, ExtractorClass::None, "", WriterClass::None, "", true, false, false, false},
     {atRar, ExtractorClass::UnRar, "UnRar1", WriterClass::None, "", false, false, false, true},
     {atRarExe, ExtractorClass::UnRar, "UnRar1", WriterClass::None, "", false, false, false, true},
     {atUUE, ExtractorClass::UUDecode, "UUDecode1", WriterClass::None, "", false, false, false, true},
@@ -133,6 +135,7 @@ TEST(Registry, ExtractorsAcceptTheTypesTheirReaderReads) {
         {ExtractorClass::UnTar, atZip, false},   {ExtractorClass::UnArchive, at7z, true},
         {ExtractorClass::UnArchive, atTar, false}, {ExtractorClass::UnGZip, atTar, false},
         {ExtractorClass::UnArj, atArjExe, true}, {ExtractorClass::UnZoo, atArj, false},
+        {ExtractorClass::UnBh, atBhExe, true},
         {ExtractorClass::UnArc, atPak, true},    {ExtractorClass::UnACE, atArc, false},
         {ExtractorClass::None, atZip, false},
     };
@@ -157,7 +160,7 @@ TEST(Registry, NewArchiveTypeFollowsTheExtension) {
     const std::pair<const char*, TArcType> cases[] = {
         {"a.zip", atZip},  {"DIR/A.ZIP", atZip}, {"lib.jar", atJar},  {"b.tar", atTar},
         {"c.tar.gz", atGZip}, {"d.gz", atGZip},  {"e.rar", atNA},     {"f.lzh", atLzh},  {"F.LHA", atLha},
-        {"g.cab", atNA},   {"h.7z", atNA},       {"zip", atNA},       {"", atNA},
+        {"g.cab", atCab},  {"h.7z", atNA},       {"i.BH", atBh},       {"zip", atNA},       {"", atNA},
     };
     for (const auto& [path, type] : cases) EXPECT_EQ(engine::TypeForNewArchive(path), type) << path;
     EXPECT_EQ(NewCompressorForNewArchive("x.rar"), nullptr);
@@ -167,7 +170,7 @@ TEST(Registry, NewArchiveTypeFollowsTheExtension) {
 
 TEST(Registry, DialogPatternsNameEveryReadableFormatOnce) {
     const std::vector<std::string> patterns = engine::DialogPatterns();
-    for (const char* p : {"*.zip", "*.jar", "*.tar", "*.gz", "*.tgz", "*.lha", "*.lzh", "*.arj", "*.zoo", "*.cab", "*.rar", "*.uue", "*.7z",
+    for (const char* p : {"*.zip", "*.jar", "*.tar", "*.gz", "*.tgz", "*.lha", "*.lzh", "*.arj", "*.zoo", "*.cab", "*.rar", "*.uue", "*.7z", "*.bh",
                           "*.iso", "*.tar.xz", "*.tar.zst", "*.tar.bz2", "*.cpio", "*.deb", "*.rpm", "*.xar"})
         EXPECT_EQ(std::count(patterns.begin(), patterns.end(), p), 1) << p;
     for (const std::string& p : patterns) {

@@ -1,28 +1,25 @@
-// Microsoft Cabinet (stored, MSZIP, LZX, Quantum) through libarchive. Files share compressed
-// folders, so there is no packed size per file (packed = unpacked) and no per-file checksum;
-// libarchive checks the data blocks' checksums while decoding.
+// Microsoft Cabinet (stored, MSZIP, Quantum, LZX; cabinet sets; self-extracting) through the
+// engine's reader on libmspack.
 #include "engine/formats/handlers.h"
-#include "engine/formats/libarchive/libarchive_reader.h"
+#include "engine/formats/cab/cab_reader.h"
 
 namespace norvane::engine {
 namespace {
 
-// No Cabinet writer yet: the self-extracting form is listed and tested only.
+// TMakeCab writes plain cabinets. A cabinet inside a program is listed and tested, as the
+// window's table has it, and never rewritten (the program would be lost).
 constexpr TypeRole kTypes[] = {
-    {.type = atCab, .extractor = ExtractorClass::UnCab},
+    {.type = atCab, .extractor = ExtractorClass::UnCab, .writer = WriterClass::MakeCab, .newArchiveExt = ".cab"},
     {.type = atCabExe},
 };
 constexpr const char* kPatterns[] = {"*.cab"};
 
-void enable(struct archive* a, TArcType) { archive_read_support_format_cab(a); }
-
-std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
-    return OpenLibarchiveReader(src, {enable, nullptr}, err);
-}
-
 }  // namespace
 
-const FormatHandler kCabHandler = {
-    .name = "cab", .types = kTypes, .caps = {.read = true, .test = true}, .openReader = open, .dialogPatterns = kPatterns};
+const FormatHandler kCabHandler = {.name = "cab",
+                                   .types = kTypes,
+                                   .caps = {.read = true, .test = true, .write = true},
+                                   .openReader = OpenCabReader,
+                                   .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine

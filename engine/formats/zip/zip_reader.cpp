@@ -6,6 +6,7 @@
 #include "common/dos_time.h"
 #include "common/text_encoding.h"
 #include "engine/model/error_codes.h"
+#include "engine/formats/entry_verdict.h"
 #include "engine/formats/zip/zip_crypto.h"
 #include "engine/formats/zip/zip_directory.h"
 #include "engine/formats/password_attempts.h"
@@ -223,22 +224,8 @@ DataResult ZipReader::decode(ByteSource& src, DataSink& sink, const ZipEntryInfo
                                               methodName(e.realMethod()) + ")"};
             return DataResult::Failed;
     }
-    const bool crcOk = !checkCrc || checked.crc() == e.crc;
-    if (limited.overflow()) {
-        *err = {errFileSizeDifferent, "more data than recorded"};
-        return crcOk ? DataResult::Failed : DataResult::CrcMismatch;
-    }
-    if (status == DecodeStatus::Stopped) return DataResult::Stopped;
-    if (status != DecodeStatus::Ok) {
-        *err = {DecodeErrorCode(status), methodName(e.realMethod())};
-        return DataResult::Failed;
-    }
-    if (!crcOk) return DataResult::CrcMismatch;
-    if (checked.count() != e.unpackedSize) {
-        *err = {errFileSizeDifferent, "less data than recorded"};
-        return DataResult::Failed;
-    }
-    return DataResult::Ok;
+    const std::optional<uint32_t> crc = checkCrc ? std::optional<uint32_t>(e.crc) : std::nullopt;
+    return EntryVerdict(status, checked, limited, e.unpackedSize, crc, methodName(e.realMethod()), err);
 }
 
 void enableZip(struct archive* a, TArcType) { archive_read_support_format_zip_seekable(a); }

@@ -1,0 +1,22 @@
+// TBlakHole, the BlakHole writer: deflate at DeflateType (method 8) or store, the traditional
+// ZIP cipher for a Password, and updates and deletions that copy kept entries byte for byte
+// (a self-extracting archive keeps its program stub).
+#pragma once
+
+#include "engine/components/comp_base.h"
+
+namespace norvane {
+
+class TBlakHole : public TCompBase {
+public:
+    explicit TBlakHole(std::string name = "BlakHole1")
+        : TCompBase(std::move(name), atBh, ".bh", cmDeflate) {}
+
+protected:
+    bool SupportsMethod(TCompressMethod method) const override {
+        return method == cmStore || method == cmDeflate;
+    }
+    int CompressFiles(const std::string& archive, bool makeWritable) override;
+};
+
+}  // namespace norvane
