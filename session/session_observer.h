@@ -11,11 +11,14 @@
 namespace norvane::session {
 
 // What a job is doing with an item.
-enum class Step { Scanning, Adding, Extracting, Testing, Deleting };
+enum class Step { Scanning, Adding, Extracting, Testing, Deleting, Converting, Repairing, Encoding };
 
 // A target that exists already: on adding, an entry of the same name; on extracting, a file.
 struct Conflict {
     bool extracting = false;
+    // A tool's output file (a converted archive, a repaired one, an encoded volume): existingPath
+    // names it; the question is only whether to replace it.
+    bool toolOutput = false;
     std::string name;          // entry name (adding) or target relative to the destination (extracting)
     std::string existingPath;  // extracting: the file on disk, as a full path
     int64_t existingSize = 0, incomingSize = 0;
