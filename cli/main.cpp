@@ -7,6 +7,7 @@
 #include "cli/terminal_observer.h"
 #include "common/text_encoding.h"
 #include "session/archive_session.h"
+#include "session/convert_job.h"
 #include "session/tool_jobs.h"
 
 #include <iostream>
@@ -68,6 +69,16 @@ private:
 int runTool(const Command& c) {
     ToolObserver observer(c);
     StopOnInterrupt();
+    if (c.verb == "convert") {
+        session::ConvertSettings s;
+        const bool known = c.format.empty() ? session::ConvertTargetForName(c.output, &s.target)
+                                            : session::ConvertTargetFromText(c.format, &s.target);
+        if (!known)
+            return usage(c.verb, c.format.empty() ? "cannot tell the format from " + c.output + "'s name: give --format"
+                                                  : "unknown format " + c.format + " (bh cab lha zip tar tgz jar vqz)");
+        s.test = c.test;
+        return report(session::ConvertArchive(c.archive, c.output, s, c.password.value_or(""), observer));
+    }
     if (c.verb == "repair") {
         session::RepairReport found;
         const Result r = session::RepairZip(c.archive, c.output, observer, found);
@@ -87,7 +98,7 @@ int runTool(const Command& c) {
 }
 
 int run(const Command& c) {
-    if (c.verb == "repair" || c.verb == "encode") return runTool(c);
+    if (c.verb == "convert" || c.verb == "repair" || c.verb == "encode") return runTool(c);
     std::unique_ptr<session::ArchiveSession> archive = session::MakeSession(c.archive);
     if (c.password) archive->setPassword(*c.password);
     TerminalObserver observer;
