@@ -22,7 +22,7 @@ best() {  # best wall time of three runs of "$@", seconds
 }
 row() { printf '%-8s %-44s %8s s\n' "$1" "$2" "$3"; }
 
-(cd "$corpus" && zip -qr -6 "$work/big.zip" .)
+(cd "$corpus" && zip -qr -0 "$work/big.zip" .)  # stored: the 200 MB of the corpus as they are
 echo "ZIP of the corpus: $(du -m "$work/big.zip" | cut -f1) MB"
 convert_ours() { rm -f "$work/ours.tar.gz"; "$cli" convert -y "$work/big.zip" "$work/ours.tar.gz"; }
 convert_ref() { rm -rf "$work/x" "$work/ref.tar.gz"; mkdir "$work/x"; bsdtar -xf "$work/big.zip" -C "$work/x"; tar -czf "$work/ref.tar.gz" -C "$work/x" .; }
