@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 
 namespace norvane {
@@ -112,7 +113,7 @@ int TArc2Arc::Convert() {
     const std::string made = staging.path() + "/" + baseName(NewArchive);
     int files = 0;
     bool ok = (!SourceFolder.empty() || Extract(data)) && Compress(data, made, &files);
-    if (ok && IntegrityCheck && OutArcType != tyCab && engine::IsTestableType(TypeOf(OutArcType))) ok = Test(made);
+    if (ok && IntegrityCheck && OutArcType != tyCab) ok = Test(made);
     if (OnRemoveTempfile) OnRemoveTempfile(*this, work.path());
     work.remove();
     if (ok && ::rename(made.c_str(), NewArchive.c_str()) != 0) {
@@ -181,7 +182,20 @@ bool TArc2Arc::Compress(const std::string& folder, const std::string& archive, i
     const bool gzipAfter = OutArcType == tyTarGzip;
     const TArcType type = gzipAfter ? atTar : TypeOf(OutArcType);
     std::unique_ptr<TCompBase> writer = NewCompressorFor(type);
-    const std::string first = gzipAfter ? archive + ".tar-stage" : archive;
+    // The tar inside a tar.gz is named after the target (the gzip header keeps its name).
+    std::string first = archive;
+    if (gzipAfter) {
+        std::string stem = baseName(archive);
+        for (const char* ext : {".tar.gz", ".tgz", ".gz"}) {
+            const size_t n = std::strlen(ext);
+            if (stem.size() > n && strcasecmp(stem.c_str() + stem.size() - n, ext) == 0) {
+                stem.resize(stem.size() - n);
+                break;
+            }
+        }
+        first = folderOf(archive) + "/" + stem + ".tar";
+        if (first == archive) first = folderOf(archive) + "/" + stem + ".stage.tar";
+    }
     bool failed = false;
     auto onError = [&](TArcComponent&, const std::string& file, const std::string& ext, const std::string& vol, int code) {
         failed = true;
@@ -241,6 +255,7 @@ bool TArc2Arc::Test(const std::string& archive) {
     bool failed = false;
     check.SetArchiveFile(archive);
     check.FileSpec = {"*.*"};
+    if (!TZipCheck::CanTest(check.ArcType())) return true;  // no test for this type
     check.OnError = [&](TArcComponent&, const std::string& file, const std::string& ext, const std::string& vol, int code) {
         failed = true;
         RaiseError(code, file, ext, vol);
