@@ -36,6 +36,7 @@ class AboutBox;
 namespace norvane {
 class TRecentFiles;
 class TFileDialogTexts;
+class TfrmUUEncode;
 }  // namespace norvane
 
 class TfrmMain : public QMainWindow, public norvane::TSettingsHost, public FlowContext {
@@ -171,6 +172,10 @@ private:
     void OpenHomePage();
     void ShowAbout();
     void ShowOutputWindow();
+    // The Tools menu: conversion, ZIP repair and encoding (main_window_tools.cpp).
+    void RunConvertCommand();
+    void RunRepairCommand();
+    void RunEncodeCommand();
     void LaterIssueCommand();
     void SetTitle(const QString& archiveFileName);
     void SaveWindowState();
@@ -228,6 +233,7 @@ private:
     norvane::TLanguage Language1;
     QPointer<norvane::TfrmConfig> configDialog_;
     QPointer<norvane::TfrmViewOutput> outputWindow_;
+    QPointer<norvane::TfrmUUEncode> encodeDialog_;  // created on first use and kept
     std::unique_ptr<norvane::TRecentFiles> recentFiles_;
 
     // Open-archive state: the session of the open archive (null when none), what it allows and
