@@ -18,6 +18,7 @@ constexpr const char* kFooter = R"(
 Formats: ARCHIVE.vqz is Norvane's own format. Any other archive goes to the multi-format engine:
 l, x, e and t read ZIP, JAR, tar (also .bz2/.xz/.zst), gzip, LHA, Cabinet, RAR, UU/XX text, 7z,
 ISO 9660, cpio, deb, rpm and xar; a and d write ZIP, JAR and tar (a also gzip), c the ZIP comment.
+convert reads all of those and writes every format the engine writes, tar.gz and Vqz.
 
 When a target exists (a file on extracting, an entry on adding):
   -y             replace all without asking
@@ -101,6 +102,29 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     CLI::App* comment = verb(app, c, "c", "show the comment, set it (TEXT, or - to read it from stdin), or remove it");
     CLI::Option* text = comment->add_option("TEXT", c.arguments, "the new comment; - reads it from stdin")->expected(0, 1);
     comment->add_flag("--remove", c.remove, "remove the comment")->excludes(text);
+    CLI::App* convert = app.add_subcommand("convert", "convert an archive into another format (a new archive)");
+    convert->add_option("SOURCE", c.archive, "the archive to convert")->required();
+    convert->add_option("TARGET", c.output, "the new archive")->required();
+    convert->add_option("--format", c.format, "bh, cab, lha, zip, tar, tgz, jar or vqz (default: from TARGET's extension)");
+    convert->add_flag("--test", c.test, "test the new archive afterwards");
+    conflictOptions(convert, c);
+    passwordOption(convert, c);
+    convert->callback([&c] { c.verb = "convert"; });
+
+    CLI::App* repair = app.add_subcommand("repair", "rebuild a damaged ZIP archive from its local headers");
+    repair->add_option("DAMAGED", c.archive, "the damaged ZIP archive")->required();
+    repair->add_option("OUT", c.output, "the new archive")->required();
+    conflictOptions(repair, c);
+    repair->callback([&c] { c.verb = "repair"; });
+
+    CLI::App* encode = app.add_subcommand("encode", "encode a file as UUencode (default), XXencode or Base64 text");
+    encode->add_option("FILE", c.archive, "the file to encode")->required();
+    encode->add_option("OUT", c.output, "the text file (volumes: OUT's name with .001, .002, ...)")->required();
+    CLI::Option* xx = encode->add_flag("--xx", c.xx, "XXencode");
+    encode->add_flag("--base64", c.base64, "Base64")->excludes(xx);
+    encode->add_option("--volume-size", c.volumeSize, "split into volumes: 100K, 720K, 1.2M, 1.4M, 2.8M or N kilobytes");
+    conflictOptions(encode, c);
+    encode->callback([&c] { c.verb = "encode"; });
     app.footer(kFooter);  // after the verbs, which would copy it into their own help
 
     try {

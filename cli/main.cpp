@@ -7,6 +7,8 @@
 #include "cli/terminal_observer.h"
 #include "common/text_encoding.h"
 #include "session/archive_session.h"
+#include "session/convert_job.h"
+#include "session/tool_jobs.h"
 
 #include <iostream>
 #include <iterator>
@@ -50,7 +52,53 @@ int usage(const std::string& verb, const std::string& message) {
 
 Choice conflictPolicy(const Command& c) { return c.yes ? Choice::YesToAll : c.no ? Choice::NoToAll : Choice::Rename; }
 
+// -y and -n answer the tools' question about an existing output file.
+class ToolObserver : public TerminalObserver {
+public:
+    explicit ToolObserver(const Command& c) : c_(c) {}
+    session::ConflictAnswer askConflict(const session::Conflict& conflict) override {
+        if (c_.yes) return {Choice::YesToAll, {}};
+        if (c_.no) return {Choice::NoToAll, {}};
+        return TerminalObserver::askConflict(conflict);
+    }
+
+private:
+    const Command& c_;
+};
+
+int runTool(const Command& c) {
+    ToolObserver observer(c);
+    StopOnInterrupt();
+    if (c.verb == "convert") {
+        session::ConvertSettings s;
+        const bool known = c.format.empty() ? session::ConvertTargetForName(c.output, &s.target)
+                                            : session::ConvertTargetFromText(c.format, &s.target);
+        if (!known)
+            return usage(c.verb, c.format.empty() ? "cannot tell the format from " + c.output + "'s name: give --format"
+                                                  : "unknown format " + c.format + " (bh cab lha zip tar tgz jar vqz)");
+        s.test = c.test;
+        return report(session::ConvertArchive(c.archive, c.output, s, c.password.value_or(""), observer));
+    }
+    if (c.verb == "repair") {
+        session::RepairReport found;
+        const Result r = session::RepairZip(c.archive, c.output, observer, found);
+        if (r.ok() || found.candidates > 0)
+            std::cout << "\n" << found.candidates << " candidates found, " << found.kept << " entries kept"
+                      << (found.damaged ? ", " + std::to_string(found.damaged) + " of them with damaged data" : "")
+                      << "\n";
+        return report(r);
+    }
+    session::EncodeSettings s;
+    s.method = c.base64 ? cmBase64 : c.xx ? cmXXEncode : cmUUEncode;
+    if (!c.volumeSize.empty()) {
+        s.kbytesPerVolume = session::VolumeSizeFromText(c.volumeSize);
+        if (s.kbytesPerVolume <= 0) return usage(c.verb, "--volume-size takes 100K, 720K, 1.2M, 1.4M, 2.8M or a number of kilobytes");
+    }
+    return report(session::EncodeFile(c.archive, c.output, s, observer, nullptr));
+}
+
 int run(const Command& c) {
+    if (c.verb == "convert" || c.verb == "repair" || c.verb == "encode") return runTool(c);
     std::unique_ptr<session::ArchiveSession> archive = session::MakeSession(c.archive);
     if (c.password) archive->setPassword(*c.password);
     TerminalObserver observer;

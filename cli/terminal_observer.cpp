@@ -29,6 +29,9 @@ const char* presentTense(Step step) {
     case Step::Extracting: return "extracting";
     case Step::Testing: return "testing";
     case Step::Deleting: return "deleting";
+    case Step::Converting: return "converting";
+    case Step::Repairing: return "repairing";
+    case Step::Encoding: return "encoding";
     }
     return "";
 }
@@ -41,6 +44,9 @@ const char* pastTense(Step step) {
     case Step::Deleting: return "deleted   ";
     case Step::Testing: return "tested    ";
     case Step::Scanning: return "scanned   ";
+    case Step::Converting: return "converted ";
+    case Step::Repairing: return "repaired  ";
+    case Step::Encoding: return "encoded   ";
     }
     return "";
 }
@@ -52,6 +58,9 @@ const char* infinitive(Step step) {
     case Step::Deleting: return "delete";
     case Step::Testing: return "test";
     case Step::Scanning: return "read";
+    case Step::Converting: return "convert";
+    case Step::Repairing: return "keep";
+    case Step::Encoding: return "encode";
     }
     return "";
 }
@@ -129,6 +138,16 @@ ConflictAnswer TerminalObserver::askConflict(const session::Conflict& c) {
     std::cout.flush();
     const std::string name = terminalSafe(c.name);
     std::string question;
+    if (c.toolOutput) {
+        question = "File " + name + " exists (" + describe(c.existingSize, c.existingTime) +
+                   ").\nReplace it? [y]es [n]o [a]ll [q]uit: ";
+        switch (askLetter(question, "ynaq")) {
+        case 'y': return {Choice::Yes, {}};
+        case 'a': return {Choice::YesToAll, {}};
+        case 'q': return {Choice::Quit, {}};
+        default: return {Choice::No, {}};
+        }
+    }
     if (c.extracting) {
         question = "File " + name + " exists (" + describe(c.existingSize, c.existingTime) +
                    ").\nOverwrite it with the archive's (" + describe(c.incomingSize, c.incomingTime) +

@@ -11,7 +11,7 @@
 namespace norvane::session {
 
 // What a job is doing with an item.
-enum class Step { Scanning, Adding, Extracting, Testing, Deleting };
+enum class Step { Scanning, Adding, Extracting, Testing, Deleting, Converting, Repairing, Encoding };
 
 // The stages of rewriting an archive around its items: the entries it keeps are copied into the
 // new file, then the new file takes the archive's place.
@@ -20,6 +20,9 @@ enum class ArchiveStage { CopyingEntries, Replacing, Replaced };
 // A target that exists already: on adding, an entry of the same name; on extracting, a file.
 struct Conflict {
     bool extracting = false;
+    // A tool's output file (a converted archive, a repaired one, an encoded volume): existingPath
+    // names it; the question is only whether to replace it.
+    bool toolOutput = false;
     std::string name;          // entry name (adding) or target relative to the destination (extracting)
     // The file on disk, as a full path: extracting, and adding to gzip (which writes whole
     // files, so the file in the way is replaced, not an entry). Empty for an archive entry.

@@ -41,6 +41,7 @@ class AboutBox;
 namespace norvane {
 class TRecentFiles;
 class TFileDialogTexts;
+class TfrmUUEncode;
 }  // namespace norvane
 
 class TfrmMain : public QMainWindow, public norvane::TSettingsHost, public FlowContext, public AddFlowContext {
@@ -203,6 +204,10 @@ private:
     void OpenHomePage();
     void ShowAbout();
     void ShowOutputWindow();
+    // The Tools menu: conversion, ZIP repair and encoding (main_window_tools.cpp).
+    void RunConvertCommand();
+    void RunRepairCommand();
+    void RunEncodeCommand();
     void LaterIssueCommand();
     void SetTitle(const QString& archiveFileName);
     void SaveWindowState();
@@ -260,6 +265,7 @@ private:
     norvane::TLanguage Language1;
     QPointer<norvane::TfrmConfig> configDialog_;
     QPointer<norvane::TfrmViewOutput> outputWindow_;
+    QPointer<norvane::TfrmUUEncode> encodeDialog_;  // created on first use and kept
     QPointer<norvane::TfrmSetPassword> setPasswordDialog_;
     QPointer<norvane::TfrmSaveArchive> saveArchiveDialog_;
     QPointer<norvane::TfrmChooseTask> chooseTaskDialog_;

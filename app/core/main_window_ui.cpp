@@ -219,10 +219,13 @@ void TfrmMain::BuildActions() {
         QStringLiteral("AtDelArchive"),  QStringLiteral("AtRenameArchive"), QStringLiteral("AtEmailArctive"),
         QStringLiteral("AtProperties"),  QStringLiteral("AtPrintFileList"),
         QStringLiteral("AtExtractTo"),   QStringLiteral("AtDeleteFile"),  QStringLiteral("AtTestArcFile"),
-        QStringLiteral("AtViewFile"),    QStringLiteral("AtArctoArc"),    QStringLiteral("AtZipFix"),
-        QStringLiteral("AtUUencode"),    QStringLiteral("AtMakeSFX"),
+        QStringLiteral("AtViewFile"),    QStringLiteral("AtMakeSFX"),
         QStringLiteral("AtExportList"),
     };
+    for (const auto& [name, run] : {std::pair{"AtArctoArc", &TfrmMain::RunConvertCommand},
+                                    {"AtZipFix", &TfrmMain::RunRepairCommand},
+                                    {"AtUUencode", &TfrmMain::RunEncodeCommand}})
+        connect(AddAction(QString::fromLatin1(name), QString::fromLatin1(name)), &QAction::triggered, this, run);
     for (const QString& name : laterActions) {
         QAction* action = qobject_cast<QAction*>(Command(name));
         if (!action) action = AddAction(name, name);

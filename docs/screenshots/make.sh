@@ -31,12 +31,19 @@ shoot() {  # language archive output
   local desktop=en_US.UTF-8
   [ "$1" = 0 ] && desktop=zh_CN.UTF-8
   LANG=$desktop LANGUAGE=${desktop%%.*} XDG_CONFIG_HOME="$WORK/config-$1-$(basename "$3")" QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" "$ROOT/build/bin/gui_screenshots" "$1" "$2" "$3"
+    xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" "$ROOT/build/bin/gui_screenshots" "$@"
 }
 shoot 0 "$WORK/项目资料.vqz" "$HERE/main-window-vqz-zh.png"
 shoot 1 "$WORK/项目资料.vqz" "$HERE/main-window-vqz-en.png"
 shoot 0 "$WORK/项目资料.zip" "$HERE/main-window-zip-zh.png"
 shoot 1 "$WORK/项目资料.zip" "$HERE/main-window-zip-en.png"
+# The Tools dialogs, over the window with the ZIP archive open.
+for lang in 0 1; do
+  suffix=zh; [ "$lang" = 1 ] && suffix=en
+  shoot "$lang" "$WORK/项目资料.zip" "$HERE/convert-dialog-$suffix.png" AtArctoArc
+  shoot "$lang" "$WORK/项目资料.zip" "$HERE/repair-dialog-$suffix.png" AtZipFix
+  shoot "$lang" "$WORK/项目资料.zip" "$HERE/encode-dialog-$suffix.png" AtUUencode
+done
 
 # The add dialogs, and the progress window during an add of the folder (a larger file in it keeps
 # the add going long enough to be seen).

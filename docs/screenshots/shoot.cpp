@@ -6,17 +6,19 @@
 #include "core/program.h"
 #include "dialogs/settings_store.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4) {
-        std::fprintf(stderr, "usage: gui_screenshots LANGUAGE(0|1) ARCHIVE OUTPUT.png\n");
+    if (args.size() != 4 && args.size() != 5) {
+        std::fprintf(stderr, "usage: gui_screenshots LANGUAGE(0|1) ARCHIVE OUTPUT.png [COMMAND]\n");
         return 2;
     }
     // The language is read at start-up; "first" makes the stored choice count.
@@ -52,6 +54,20 @@ int main(int argc, char** argv) {
         }
     }
     window.UpdateStatusBar();
+    // With a command (AtArctoArc, AtZipFix, AtUUencode): the dialog it opens over the window.
+    if (args.size() == 5) {
+        QTimer::singleShot(800, &app, [&] {
+            QTimer::singleShot(500, &app, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                const bool saved = dialog && dialog->grab().save(args[3]);
+                std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(args[3]));
+                std::fflush(stdout);
+                std::_Exit(saved ? 0 : 1);
+            });
+            if (auto* action = window.findChild<QAction*>(args[4])) action->trigger();
+        });
+        return app.exec();
+    }
     QTimer::singleShot(800, &app, [&] {
         const bool saved = window.grab().save(args[3]);
         std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(args[3]));

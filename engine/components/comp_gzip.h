@@ -13,9 +13,6 @@
 
 namespace norvane {
 
-using TOnFileExists = std::function<void(TArcComponent& Sender, const std::string& FileName,
-                                         TDateTime FileDate, TOverwriteMode& OverwriteMode)>;
-
 class TGZip : public TCompBase {
 public:
     explicit TGZip(std::string name = "GZip1")

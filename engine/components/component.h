@@ -43,6 +43,9 @@ using TOnNextVolume = std::function<void(TArcComponent& Sender, std::string& Vol
 using TOnDiskCancel = std::function<void(TArcComponent& Sender, bool& Cancel)>;
 using TOnNamedDisk =
     std::function<void(TArcComponent& Sender, const std::string& VolumeName, bool& Cancel)>;
+// An output file exists (gzip's target, an encoder's volume): overwrite or skip it.
+using TOnFileExists = std::function<void(TArcComponent& Sender, const std::string& FileName,
+                                         TDateTime FileDate, TOverwriteMode& OverwriteMode)>;
 using TOnCorruptZipHeader =
     std::function<void(TArcComponent& Sender, THeaderTypeState HeadFlag, bool& Cancel)>;
 
