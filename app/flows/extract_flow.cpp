@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QUrl>
 
@@ -40,7 +43,10 @@ QString WithSlashes(const QString& path) { return QString(path).replace(u'\\', u
 }  // namespace
 
 std::function<bool(const QString&)>& TExtractFlow::Opener() {
+    // xdg-open is the desktop's own opener; without it Qt asks the platform.
     static std::function<bool(const QString&)> opener = [](const QString& path) {
+        if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+            return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
     return opener;

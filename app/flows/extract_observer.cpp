@@ -3,6 +3,10 @@
 #include "core/message_boxes.h"
 #include "dialogs/overwrite_dialog.h"
 #include "dialogs/password_prompt.h"
+#include "dialogs/progress_window.h"
+
+#include <QCheckBox>
+#include <QLabel>
 
 #include <QFileInfo>
 #include <QInputDialog>
