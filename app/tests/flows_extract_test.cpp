@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QTreeWidget>
 
 namespace {
 
@@ -55,6 +56,14 @@ private:
 
     TfrmMain& window() { return *windows_->main; }
     QString at(const QString& name) const { return work_.filePath(name); }
+
+    // The tree's all-files node, chosen as a user chooses it.
+    void showAllFiles() {
+        QTreeWidgetItem* root = window().FolderTree()->topLevelItem(0);
+        QVERIFY(root && root->childCount() > 0);
+        window().FolderTree()->setCurrentItem(root->child(0));
+        QCOMPARE(window().ShownFolderIndex(), int(TfrmMain::kAllFilesNode));
+    }
 
     void open(const QString& path) {
         ModalAnswerer quiet;
@@ -136,7 +145,7 @@ private slots:
             // Don't ask again answers the second file too; a plain Yes or No asks for it.
             const bool always = QByteArray(c.name) == "yes to all";
             const bool stopped = QByteArray(c.name) == "cancel";
-            QCOMPARE(questions, always || stopped ? 1 : 2);
+            QCOMPARE(questions, always || stopped ? 1 : 3);  // every file exists
         }
         // A typed output name: the entry is written beside the file in the way, which stays.
         changeLocal();
@@ -197,7 +206,7 @@ private slots:
         for (const QString& archive : {zip_, vqz_}) {
             QFile::remove(record);
             open(archive);
-            window().ShowFolder(QString(), true);  // all files
+            showAllFiles();
             window().UnselectAllItems();
             ModalAnswerer answerer;
             window().ViewCommand();  // nothing selected
@@ -225,7 +234,7 @@ private slots:
         QVERIFY(DragDistanceReached(0, -10));
         for (const QString& archive : {zip_, vqz_}) {
             open(archive);
-            window().ShowFolder(QString(), true);  // all files: written without their folders
+            showAllFiles();  // written without their folders
             window().SelectAllItems();
             ModalAnswerer answerer;
             const QStringList files = TExtractFlow(window()).ExtractForDrag();
@@ -252,7 +261,12 @@ private slots:
         QVERIFY(QFile::copy(good, bad));
         // Damage the middle of b.txt's data (50000 bytes of 'b' in the source).
         QByteArray bytes = ReadFile(bad);
-        const qsizetype spot = archive == "zip" ? bytes.indexOf("docs/b.txt") + 30 : bytes.size() / 2;
+        qsizetype spot = bytes.size() / 2;
+        if (archive == "zip") {  // inside b.txt's compressed data, past its local header
+            const qsizetype name = bytes.indexOf("docs/b.txt");
+            const int extra = uchar(bytes[name - 2]) | uchar(bytes[name - 1]) << 8;
+            spot = name + 10 + extra + 4;
+        }
         bytes[spot] = char(bytes[spot] ^ 0x55);
         WriteFile(bad, bytes);
         if (archive == "zip") QVERIFY(!RunTool(work_.path(), "unzip", {"-tq", bad}));  // the reference sees it too
@@ -266,8 +280,9 @@ private slots:
             const int passed = lines.filter(" ..." + Msg("M72")).size();
             const int failed = lines.filter(" ..." + Msg("M73")).size() + lines.filter(Msg("M302")).size();
             if (path == good) {
-                QCOMPARE(passed, 3);
+                QVERIFY(passed >= 3);  // Vqz also reports its folder entries
                 QCOMPARE(failed, 0);
+                for (const char* name : {"a.txt", "b.txt", "c.bin"}) QVERIFY(lines.filter(name).size() == 1);
             } else {
                 QVERIFY2(failed >= 1, qPrintable(OutputText(window())));
                 QVERIFY(lines.filter("b.txt").size() >= 1);
