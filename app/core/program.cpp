@@ -45,9 +45,12 @@ ProgramWindows CreateProgramWindows() {
 int RunProgram(QApplication& app, const QStringList& params) {
     ProgramWindows windows = CreateProgramWindows();
     if (!params.isEmpty() && windows.main->ProcessCommandLine(params)) {
-        if (windows.output->HasLines()) windows.output->exec();
+        // A job that left lines in the output window did not do all it was asked to: the lines
+        // are shown, and the exit code says so to whoever started the job.
+        const bool failed = windows.output->HasLines();
+        if (failed) windows.output->exec();
         windows.main.reset();
-        return 0;
+        return failed ? 1 : 0;
     }
     windows.main->show();
     return app.exec();

@@ -224,7 +224,9 @@ void TFrmCustomOpenDialog::Pick(const QStringList &names) {
 void TFrmCustomOpenDialog::SelectionChanged() {
     PickedPaths.clear();
     QString shown;
-    for (const QModelIndex &index : ShellListView1->selectionModel()->selectedRows()) {
+    // The list view selects names (column 0) only, the details view whole rows: the names count.
+    for (const QModelIndex &index : ShellListView1->selectionModel()->selectedIndexes()) {
+        if (index.column() != 0) continue;
         const QString path = model_->filePath(index);
         const QString name = path.mid(path.lastIndexOf(u'/') + 1);
         if (name.isEmpty()) continue;

@@ -61,6 +61,9 @@ void TfrmRenameFile::showEvent(QShowEvent *event) {
     buSkip->setText(Text("M253"));
     buSkipAll->setText(Text("M254"));
     original_ = edFileName->text();
+    // The question's text arrives only now: the dialog grows to show all of it.
+    layout()->activate();
+    resize(width(), qMax(height(), layout()->totalHeightForWidth(width())));
     QDialog::showEvent(event);
 }
 

@@ -80,7 +80,9 @@ void TfrmSetPassword::ApplyLayout(bool confirming) {
     Label2->setVisible(confirming);
     const QWidget *above = confirming ? edConfirmPwd : edPwd;
     const int explanationHeight = laExplanation->heightForWidth(kFieldWidth + 110);
-    laExplanation->setGeometry(kMargin, above->geometry().bottom() + 1 + 5, kFieldWidth + 110,
+    // The note runs under the buttons too, so it starts below them where they reach further down.
+    const int explanationTop = qMax(above->geometry().bottom(), btnHelp->geometry().bottom()) + 1 + 5;
+    laExplanation->setGeometry(kMargin, explanationTop, kFieldWidth + 110,
                                qMax(explanationHeight, 20));
     cbShowPwd->setGeometry(kMargin, laExplanation->geometry().bottom() + 1 + 5, kFieldWidth,
                            cbShowPwd->sizeHint().height());

@@ -75,6 +75,18 @@ bool IsArchive(const QString& path) {
     return norvane::IsArchiveType(probe.ArcType());
 }
 
+// What the compact new-archive dialog leaves for a job: the own format's four values, or the
+// engine writer's configuration and the password.
+void TakeCompactDialogSettings(const norvane::TfrmSaveArchive& dialog, AddJob& job) {
+    if (IsVqzName(job.archive)) {
+        job.settings = OwnSettings(*dialog.Options);
+        return;
+    }
+    job.settings.engineWriter =
+        dialog.Options->WriterSettings(job.items, job.archive, dialog.Options->cbIncludeHiddenDirs->isChecked());
+    job.password = dialog.Password();
+}
+
 }  // namespace
 
 session::AddSettings TAddFlow::DirectSettings() {
@@ -272,13 +284,7 @@ void TAddFlow::NewArchiveFromPending(const QString& name) {
     job.archive = AddNaming::CompleteArchiveName(dialog->ArchiveName(), QDir::currentPath());
     job.items = state_.FilesToAdd;
     job.replaceExisting = dialog->ReplaceExisting();
-    if (IsVqzName(job.archive)) {
-        job.settings = OwnSettings(*dialog->Options);
-    } else {
-        job.settings.engineWriter =
-            dialog->Options->WriterSettings(job.items, job.archive, dialog->Options->cbIncludeHiddenDirs->isChecked());
-        job.password = dialog->Password();
-    }
+    TakeCompactDialogSettings(*dialog, job);
     Run(job);
     ShowNewArchive(job.archive);
 }
@@ -320,13 +326,7 @@ void TAddFlow::AddPendingWithDialog(const QString& name) {
     job.items = state_.FilesToAdd;
     job.replaceExisting = dialog->ReplaceExisting();
     job.centred = true;
-    if (IsVqzName(job.archive)) {
-        job.settings = OwnSettings(*dialog->Options);
-    } else {
-        job.settings.engineWriter =
-            dialog->Options->WriterSettings(job.items, job.archive, dialog->Options->cbIncludeHiddenDirs->isChecked());
-        job.password = dialog->Password();
-    }
+    TakeCompactDialogSettings(*dialog, job);
     Run(job);
 }
 
