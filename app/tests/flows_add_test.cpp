@@ -177,7 +177,7 @@ class FlowsAddTest : public QObject {
             QVERIFY(ViewLoaded(add, int(pick.size())));
             add->Pick(pick);
             add->Options->SelectFormat(format);
-            add->EArchiveName->setText(archive);
+            if (!archive.isEmpty()) add->EArchiveName->setText(archive);
             if (options) options(add);
             add->btnAdd->click();
         };
@@ -259,29 +259,31 @@ private slots:
         QTest::newRow("zip") << int(norvane::kZipIndex) << QStringLiteral("new.zip");
         QTest::newRow("tar") << norvane::kZipIndex + 1 << QStringLiteral("new.tar");
         QTest::newRow("jar") << norvane::kZipIndex + 2 << QStringLiteral("new.jar");
-        QTest::newRow("gz") << int(norvane::kGzIndex) << QStringLiteral("a.gz");
+        QTest::newRow("gz") << int(norvane::kGzIndex) << QString();
     }
     void newArchiveInEachFormat() {
         QFETCH(int, format);
         QFETCH(QString, archive);
-        const QString target = Path(archive);
+        const QString target = archive.isEmpty() ? QString() : Path(archive);
         const bool gz = format == norvane::kGzIndex;
         Driver driver;
-        NewFromDialog(gz ? src_ : dir_.path(), {gz ? QStringLiteral("a.txt") : QStringLiteral("src")},
-                      gz ? QString() : target, format, driver, [&](norvane::TFrmCustomOpenDialog* add) {
-                          // gzip takes its name from the file; the name field is off.
+        NewFromDialog(gz ? src_ : dir_.path(), {gz ? QStringLiteral("a.txt") : QStringLiteral("src")}, target,
+                      format, driver, [&](norvane::TFrmCustomOpenDialog* add) {
+                          // gzip keeps the proposed name in the shown folder; the name field is off.
                           if (gz) QVERIFY(!add->EArchiveName->isEnabled());
                       });
         QVERIFY2(driver.outputLines.isEmpty(), qPrintable(driver.outputLines.join(u'\n')));
-        const QString gzTarget = src_ + QStringLiteral("/a.txt.gz");
+        const QString gzTarget = src_ + QStringLiteral("/Archive.gz");
         const QString made = gz ? gzTarget : target;
         QVERIFY2(QFileInfo::exists(made), qPrintable(made));
         const QString out = Unpack(made, format);
         QVERIFY(!out.isEmpty());
         if (gz) {
+            // gzip -N restores the stored name and time.
             QFile::remove(gzTarget);
-            QCOMPARE(Slurp(out + QStringLiteral("/copy")), Slurp(src_ + QStringLiteral("/a.txt")));
-            QCOMPARE(QFileInfo(out + QStringLiteral("/copy")).lastModified(), kFileTime);
+            QCOMPARE(TreeOf(out), QStringList{QStringLiteral("a.txt")});
+            QCOMPARE(Slurp(out + QStringLiteral("/a.txt")), Slurp(src_ + QStringLiteral("/a.txt")));
+            QCOMPARE(QFileInfo(out + QStringLiteral("/a.txt")).lastModified(), kFileTime);
             return;
         }
         QVERIFY(SameTree(src_, out + QStringLiteral("/src")));
@@ -301,8 +303,10 @@ private slots:
         QFETCH(bool, replaced);
         const QString folder = Path(QStringLiteral("gzq"));
         WriteFile(folder + QStringLiteral("/note.txt"), "new text");
-        const QString gz = folder + QStringLiteral("/note.txt.gz");
-        WriteFile(gz, "the file in the way");
+        const QString gz = folder + QStringLiteral("/Archive.gz");  // the name the dialog proposes
+        WriteFile(folder + QStringLiteral("/Archive"), "the file in the way");
+        QVERIFY(RunTool(folder, QStringLiteral("gzip"), {QStringLiteral("-f"), QStringLiteral("Archive")}));
+        const QByteArray before = Slurp(gz);
         Driver driver;
         driver.handler = [&](QDialog* dialog) {
             auto* add = qobject_cast<norvane::TFrmCustomOpenDialog*>(dialog);
@@ -313,15 +317,15 @@ private slots:
             add->Options->SelectFormat(norvane::kGzIndex);
             add->btnAdd->click();
         };
-        ModalAnswerer answerer(QMessageBox::StandardButton(answer));
+        ModalAnswerer answerer{QMessageBox::StandardButton(answer)};
         Install(answerer, driver);
         Main().NewArchiveCommand();
-        QCOMPARE(answerer.texts.filter(gz).size(), 1);
+        QVERIFY2(answerer.texts.filter(gz).size() == 1, qPrintable(answerer.texts.join(u'|')));
         if (replaced) {
             QVERIFY(RunTool(folder, QStringLiteral("gzip"), {QStringLiteral("-t"), gz}));
             QCOMPARE(ToolOutput(QStringLiteral("gzip"), {QStringLiteral("-dc"), gz}), QStringLiteral("new text"));
         } else {
-            QCOMPARE(Slurp(gz), QByteArray("the file in the way"));
+            QCOMPARE(Slurp(gz), before);
         }
     }
 
