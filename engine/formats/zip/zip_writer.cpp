@@ -1,5 +1,6 @@
-// Writing ZIP entries: local header first with placeholders, then the data streamed through
-// deflate and the cipher, then the header patched with the real checksum and sizes.
+// Writing ZIP entries: local header first with placeholders, then the data (deflated ahead on
+// worker threads, or streamed through zlib) through the cipher, then the header patched with the
+// real checksum and sizes.
 #include "engine/formats/zip/zip_writer.h"
 
 #include <algorithm>
@@ -80,6 +81,16 @@ int deflateLevel(TDeflateType type) {
     return 6;
 }
 
+int libdeflateLevel(TDeflateType type) {
+    switch (type) {
+        case dtDeflateS: return 1;
+        case dtDeflateF: return 4;
+        case dtDeflateX: return 8;
+        case dtDeflateN: break;
+    }
+    return 6;
+}
+
 struct ZipFormatWriter::EntryWrite {
     const SourceItem* item = nullptr;
     SourceFile* source = nullptr;  // null for a folder
@@ -134,6 +145,17 @@ bool ZipFormatWriter::copyEntry(size_t index, OutputFile& out, WriteFailure* fai
     }
     central_.push_back(std::move(r));
     return true;
+}
+
+void ZipFormatWriter::upcoming(const std::vector<const SourceItem*>& files) {
+    if (settings_.storeOnly) return;
+    std::vector<DeflateAhead::Job> jobs;
+    for (const SourceItem* item : files) {
+        if (item->isFolder() || item->st.st_size <= 0 || uint64_t(item->st.st_size) > DeflateAhead::kMaxFile) continue;
+        aheadIndex_[item] = jobs.size();
+        jobs.push_back({item->diskPath, uint64_t(item->st.st_size)});
+    }
+    if (!jobs.empty()) ahead_ = std::make_unique<DeflateAhead>(std::move(jobs), libdeflateLevel(settings_.deflateType));
 }
 
 bool ZipFormatWriter::storesByExtension(const std::string& name) const {
@@ -254,7 +276,32 @@ bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgres
     };
 
     uint64_t consumed = 0;
-    if (entry.source) {
+    DeflateAhead::Result early;
+    if (entry.deflate && ahead_) {
+        const auto it = aheadIndex_.find(entry.item);
+        if (it != aheadIndex_.end()) early = ahead_->take(it->second);
+        // Deflated from another state of the file than the one opened here: read it again.
+        if (early.ready && !early.sameFileAs(entry.source->status())) early = DeflateAhead::Result{};
+    }
+    if (early.ready) {
+        // Deflated ahead: hand the data on in pieces, counting the input they stand for.
+        for (size_t at = 0; at < early.deflated.size(); at += kChunk) {
+            const size_t n = std::min(kChunk, early.deflated.size() - at);
+            const uint64_t input = early.size * (at + n) / early.deflated.size() - consumed;
+            consumed += input;
+            if (!progress.advance(input)) {
+                failure->set(errUserCanceled, entry.item->diskPath);
+                return false;
+            }
+            if (!emit(early.deflated.data() + at, n)) return failWrite();
+        }
+        consumed = early.size;
+        // The data was read ahead: the file must still be the one read, as a reading here would find.
+        if (!entry.source->unchangedAt(entry.item->diskPath)) {
+            setSourceFailure(SourceStatus::Changed, entry.item->diskPath, failure);
+            return false;
+        }
+    } else if (entry.source) {
         DeflateStream deflater;
         if (entry.deflate && !deflater.start(deflateLevel(settings_.deflateType), emit)) {
             failure->set(errOutOfMemory, entry.item->diskPath);
@@ -285,7 +332,7 @@ bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgres
         UncountedPass recount(progress);
         return writeEntry(entry, out, recount, failure);
     }
-    const uint32_t crc = entry.source ? entry.source->crc() : 0;
+    const uint32_t crc = early.ready ? early.crc : entry.source ? entry.source->crc() : 0;
     if (entry.encrypt && !aes && crc != entry.knownCrc) {
         setSourceFailure(SourceStatus::Changed, entry.item->diskPath, failure);
         return false;
