@@ -106,6 +106,12 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+// A file's bytes, or empty when it cannot be read.
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The shared real-archive fixtures, or empty when they are not on this machine.
 inline QString FixturesFolder() {
     const QString folder = qEnvironmentVariable("NORVANE_FIXTURES");

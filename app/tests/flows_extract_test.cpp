@@ -27,11 +27,6 @@
 
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Every file below `root` with its bytes, by relative path.
 QMap<QString, QByteArray> Tree(const QString& root) {
     QMap<QString, QByteArray> files;
