@@ -54,6 +54,8 @@ private:
     void poll() {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == handled_) return;
+        // A running job's progress window is no question; rejecting it would cancel the job.
+        if (modal->inherits("norvane::TfrmProgress")) return;
         handled_ = modal;
         // The same long-lived dialog may be shown again; it counts anew once it has closed.
         if (auto* dialog = qobject_cast<QDialog*>(modal))

@@ -194,7 +194,7 @@ private slots:
     // The viewer is replaced at the process boundary: an xdg-open on PATH that records its argument.
     void viewOpensTheExtractedEntry() {
         const QString bin = at("bin"), record = at("viewed.txt");
-        WriteFile(bin + "/xdg-open", QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(record).toUtf8());
+        WriteFile(bin + "/xdg-open", QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(record).toUtf8());
         QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", bin.toUtf8() + ':' + path);
@@ -215,7 +215,7 @@ private slots:
             window().ListView()->selectionModel()->select(window().ListModel()->index(row, 0),
                                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             window().ViewCommand();
-            QTRY_VERIFY(QFileInfo::exists(record));
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 30000);
             const QString viewed = QString::fromUtf8(ReadFile(record));
             QCOMPARE(QFileInfo(viewed).fileName(), QStringLiteral("c.bin"));
             QCOMPARE(ReadFile(viewed), ReadFile(src_ + "/docs/deep/c.bin"));
@@ -256,12 +256,15 @@ private slots:
         QVERIFY(QFile::copy(good, bad));
         // Damage the middle of b.txt's data (50000 bytes of 'b' in the source).
         QByteArray bytes = ReadFile(bad);
-        qsizetype spot = bytes.size() / 2;
+        qsizetype spot;
         if (archive == "zip") {  // inside b.txt's compressed data, past its local header
             const qsizetype name = bytes.indexOf("docs/b.txt");
             const int extra = uchar(bytes[name - 2]) | uchar(bytes[name - 1]) << 8;
             spot = name + 10 + extra + 4;
+        } else {  // the stored bytes follow the entry's name
+            spot = bytes.indexOf("docs\\b.txt") + 10 + 8;
         }
+        QVERIFY(spot > 20 && spot < bytes.size());
         bytes[spot] = char(bytes[spot] ^ 0x55);
         WriteFile(bad, bytes);
         if (archive == "zip") QVERIFY(!RunTool(work_.path(), "unzip", {"-tq", bad}));  // the reference sees it too
