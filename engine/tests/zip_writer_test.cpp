@@ -225,6 +225,8 @@ TEST(ZipWriter, UpdatesArchivesOtherToolsWroteWithoutChangingTheirEntries) {
          "its central directory is encrypted (strong encryption)"},
         {"zip/libarchive/test_read_format_zip_extra_padding.zip",
          "its end record's signature is damaged (7z cannot open it either)"},
+        {"zip/libarchive/test_read_format_zip_7075_utf8_paths.zip",
+         "its local headers name other files than its central directory (unzip -t warns)"},
     };
     TempFolder tmp;
     writeFile(tmp / "added.txt", "added by the update");

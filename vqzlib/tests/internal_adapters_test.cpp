@@ -9,6 +9,7 @@
 #include "vqzlib/operation.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -87,7 +88,10 @@ int32_t NORVANE_STDCALL fakeProbe(const char*, int32_t* takeIt) {
 
 class Adapters : public ::testing::Test {
 protected:
+    // The fake codecs log their calls in one plain list and the tests check the order of the
+    // fallback chain, so adds here compress on the caller's thread only.
     void SetUp() override {
+        setenv("NORVANE_THREADS", "1", 1);
         g_calls = Calls{};
         table_.byMethod[1] = {fakeCompress<1>, fakeDecompress<1>};
         table_.byMethod[2] = {fakeCompress<2>, fakeDecompress<2>};
@@ -99,6 +103,7 @@ protected:
         overrideCodecTableForTesting(&table_);
     }
     void TearDown() override {
+        unsetenv("NORVANE_THREADS");
         overrideCodecTableForTesting(nullptr);
         ArchiveRewrite::setSizeLimitForTesting(0);
     }
@@ -274,7 +279,9 @@ TEST_F(Adapters, WaveHeaderMovesToTheFrontOnlyAfterTheWaveDecoder) {
     EXPECT_EQ(readFile(dir_ / "out/stored.wav"), wave);
 }
 
-TEST_F(Adapters, DecodedBytesStopAtTheSizeTheHeaderGives) {
+// A decoder that runs on past the size the header gives is wrong: nothing is written, the entry
+// is reported, and the test fails it as well.
+TEST_F(Adapters, DecodedBytesBeyondTheHeadersSizeFailTheEntry) {
     const Bytes original = textBytes(20000, 12);
     uLongf n = compressBound(original.size());
     Bytes packed(n, '\0');
@@ -283,6 +290,15 @@ TEST_F(Adapters, DecodedBytesStopAtTheSizeTheHeaderGives) {
     g_calls.behaviour[5] = Behaviour::Overflow;  // a decoder that runs on past the real data
     writeFile(archive_, build::archive({build::file({.name = "f.txt", .data = packed, .method = 5, .level = 3,
                                                      .originalSize = static_cast<uint32_t>(original.size())})}));
+    Recorder rec;
+    Names all{"*.*"};
+    ExtractOptions o = extractOptions(dir_ / "out", 1);
+    EXPECT_EQ(VqzExtractFiles(archive_.c_str(), all.get(), &o, Recorder::callback, 0), 5);
+    ASSERT_EQ(rec.of(evExtractFailed).size(), 1u);
+    EXPECT_EQ(rec.of(evExtractFailed)[0].valueA, efDamaged);
+    EXPECT_FALSE(fs::exists(dir_ / "out/f.txt"));
+    EXPECT_EQ(VqzTestFiles(archive_.c_str(), nullptr, 0), 10);
+    g_calls.behaviour[5] = Behaviour::Zlib;
     extractAll(dir_ / "out");
     EXPECT_EQ(readFile(dir_ / "out/f.txt"), original);
 }

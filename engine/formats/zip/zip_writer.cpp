@@ -18,6 +18,7 @@
 #include "common/byte_order.h"
 #include "engine/writing/deflate_stream.h"
 #include "engine/writing/source_reading.h"
+#include "engine/writing/store_extensions.h"
 
 namespace norvane::engine::zip {
 namespace {
@@ -57,17 +58,6 @@ std::string baseName(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-// A further pass over a file whose bytes the job has counted already: only the question whether
-// to go on reaches the job's progress.
-class UncountedPass : public DataProgress {
-public:
-    explicit UncountedPass(DataProgress& counted) : counted_(counted) {}
-    bool advance(uint64_t) override { return counted_.advance(0); }
-
-private:
-    DataProgress& counted_;
-};
 
 }  // namespace
 
@@ -152,24 +142,11 @@ void ZipFormatWriter::upcoming(const std::vector<const SourceItem*>& files) {
     std::vector<DeflateAhead::Job> jobs;
     for (const SourceItem* item : files) {
         if (item->isFolder() || item->st.st_size <= 0 || uint64_t(item->st.st_size) > DeflateAhead::kMaxFile) continue;
+        if (hasStoredExtension(item->diskPath, settings_.storeExtensions)) continue;  // stored as it is
         aheadIndex_[item] = jobs.size();
         jobs.push_back({item->diskPath, uint64_t(item->st.st_size)});
     }
     if (!jobs.empty()) ahead_ = std::make_unique<DeflateAhead>(std::move(jobs), libdeflateLevel(settings_.deflateType));
-}
-
-bool ZipFormatWriter::storesByExtension(const std::string& name) const {
-    const std::string base = baseName(name);
-    const size_t dot = base.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = base.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (std::string want : settings_.storeExtensions) {
-        for (char& c : want) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (!want.empty() && want[0] != '.') want.insert(want.begin(), '.');
-        if (want == ext) return true;
-    }
-    return false;
 }
 
 bool ZipFormatWriter::addEntry(const SourceItem& item, const std::string& storedName,
@@ -196,7 +173,7 @@ bool ZipFormatWriter::addEntry(const SourceItem& item, const std::string& stored
 
     const uint64_t size = source.size();
     entry.encrypt = !settings_.password.empty();
-    entry.deflate = !settings_.storeOnly && size > 0 && !storesByExtension(storedName);
+    entry.deflate = !settings_.storeOnly && size > 0 && !hasStoredExtension(storedName, settings_.storeExtensions);
     entry.reserveZip64 = size >= kZip64ReserveFrom;
     if (entry.encrypt && settings_.encryption == Encryption::Traditional) {
         // The cipher's header holds the CRC, which a first pass over the file finds.

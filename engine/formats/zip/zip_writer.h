@@ -51,7 +51,6 @@ private:
     struct EntryWrite;
     bool writeEntry(EntryWrite& entry, OutputFile& out, DataProgress& progress,
                     WriteFailure* failure);
-    bool storesByExtension(const std::string& name) const;
 
     const ZipWriteSettings& settings_;
     std::unique_ptr<DeflateAhead> ahead_;
