@@ -11,7 +11,6 @@
 // reported with evExtractFailed and the call returns 5 at the end.
 #include "vqzlib/operations.h"
 
-#include "common/crc.h"
 #include "common/dos_time.h"
 #include "common/file_attributes.h"
 #include "common/safe_path.h"
@@ -168,46 +167,6 @@ private:
         return reply;
     }
 
-<<<<<<< HEAD
-    // The stored bytes against the header's CRC-32, read in pieces.
-    static bool storedBytesIntact(int archiveFd, const WalkEntry& e) {
-        if (e.file.packedSize == 0) return true;
-        std::vector<uint8_t> piece(64 * 1024);
-        Crc32 crc;
-        for (uint64_t done = 0; done < e.file.packedSize;) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), e.file.packedSize - done));
-            if (!readAt(archiveFd, e.dataOffset() + done, piece.data(), n)) return false;
-            crc.update(piece.data(), n);
-            done += n;
-        }
-        return crc.value() == e.file.crc;
-    }
-
-    // An error abandons this entry only; the extraction goes on with the next. The entry's start
-    // is raised without its end, which tells the host it did not make it. Damaged stored bytes
-    // are found before the target is touched, so a good file on disk is never replaced by them.
-    void writeFile(int archiveFd, const WalkEntry& e, const std::string& target, const ExtractProgress& progress) {
-        ProgressInfo& info = operation().info;
-        const auto announce = [&] {
-            setField(info.name, visibleName(e.name));
-            setField(info.name2, destination().fullPath(target));
-            raiseEvent(evExtractStart);
-        };
-        const size_t slash = target.rfind('/');
-        if (!storedBytesIntact(archiveFd, e) ||
-            (slash != std::string::npos && !destination().makeFolders(target.substr(0, slash)))) {
-            announce();
-            return;
-        }
-        FileHandle out(destination().createFile(target, true));
-        announce();
-        if (!out.valid()) return;
-        const bool decoded = decodeEntry(archiveFd, e, out.get(), workFolder_, progress);
-        out.reset();
-        if (!decoded) return;
-        destination().setTime(target, unixFromDosDateTime(e.file.dateTime));
-        destination().setMode(target, modeForAttributes(e.attributes, false));
-=======
     // The entry is decoded into an unnamed file that takes the target's name once it checked
     // out; anything else leaves the target as it was and reports the entry.
     void writeFile(int archiveFd, const WalkEntry& e, const std::string& target, bool replace,
@@ -226,7 +185,6 @@ private:
         ::futimens(out->fd(), times);
         ::fchmod(out->fd(), modeForAttributes(e.attributes, false));
         if (!out->commit(replace)) return fail(e, target, efTarget);
->>>>>>> main
         info.originalSize = static_cast<int32_t>(e.file.originalSize);
         raiseEvent(evExtractDone);
     }
