@@ -53,6 +53,7 @@ struct ListingSummary {
     std::string comment;      // as stored (Vqz: bytes; engine: UTF-8)
     int64_t packedTotal = 0;
     int64_t originalTotal = 0;
+    bool damagedHeaders = false;  // a directory or header was damaged: the list shows what could be read
 };
 
 // How an operation ended; the command-line tool turns these into exit codes.

@@ -134,7 +134,10 @@ public:
         tv.OnError = [&](TArcComponent&, const std::string&, const std::string& x, const std::string&, int code) {
             if (error.empty()) error = errorText(code, x);
         };
-        tv.OnCorruptZipHeader = [](TArcComponent&, THeaderTypeState, bool& cancel) { cancel = false; };
+        tv.OnCorruptZipHeader = [&summary](TArcComponent&, THeaderTypeState, bool& cancel) {
+            summary.damagedHeaders = true;
+            cancel = false;
+        };
         NullObserver quiet;
         askVolumesAndDisks(tv, quiet);
         tv.OnRead = [&](TArcComponent& s, int, int) {
@@ -449,7 +452,10 @@ private:
             again = observer.askPassword(name, pw);
             if (!again) tally_.passwordDeclined = true;
         };
-        x.OnCorruptZipHeader = [](TArcComponent&, THeaderTypeState, bool& cancel) { cancel = false; };
+        x.OnCorruptZipHeader = [&observer](TArcComponent&, THeaderTypeState found, bool& cancel) {
+            observer.headersDamaged(!found.contains(htLocal), !found.contains(htCentral), !found.contains(htEnding));
+            cancel = false;
+        };
         askVolumesAndDisks(x, observer);
         x.OnBegin = [&, step](TArcComponent& s, const std::string& name, int, bool& go) {
             observer.itemStarted(step, name);

@@ -55,6 +55,9 @@ public:
     virtual void progress(int /*itemPercent*/, int /*overallPercent*/) {}
     virtual void tested(const std::string& /*name*/, bool /*ok*/) {}
     virtual void archiveStage(ArchiveStage /*stage*/) {}
+    // The archive's headers are damaged or missing (ZIP: local, central directory, end record);
+    // the job goes on with what can be read.
+    virtual void headersDamaged(bool /*localMissing*/, bool /*centralMissing*/, bool /*endingMissing*/) {}
 
     virtual ConflictAnswer askConflict(const Conflict& /*conflict*/) { return {}; }
     // Adding: two of the new files would be stored under one name (name). Rename with newName

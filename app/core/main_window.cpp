@@ -11,6 +11,8 @@
 #include "dialogs/message_catalogue.h"
 #include "dialogs/output_window.h"
 #include "dialogs/recent_files.h"
+#include "flows/command_line_extract.h"
+#include "flows/extract_flow.h"
 #include "dialogs/settings_store.h"
 #include "dialogs/file_dialog_texts.h"
 #include "flows/command_line_add.h"
@@ -157,6 +159,18 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
             DragStart = static_cast<QMouseEvent*>(event)->position().toPoint();
             ListViewClick();
             break;
+        case QEvent::MouseMove: {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            const Qt::MouseButtons buttons = move->buttons();
+            const QPoint travel = move->position().toPoint() - DragStart;
+            if (DragStart.x() != -1 && (buttons == Qt::LeftButton || buttons == Qt::RightButton) &&
+                move->modifiers() == Qt::NoModifier && DragDistanceReached(travel.x(), travel.y())) {
+                DragStart = {-1, -1};
+                StartDragOut();
+                return true;
+            }
+            break;
+        }
         case QEvent::MouseButtonRelease:
             // The selection changes after the press has been handled; count it once it settled.
             QTimer::singleShot(0, this, &TfrmMain::UpdateStatusBar);
@@ -290,6 +304,10 @@ bool TfrmMain::ProcessCommandLine(const QStringList& params) {
     // ends the program at once.
     if (CommandLineAdd::IsAddJob(p1)) {
         CommandLineAdd::Run(*this, addState_, p1, p2);
+        return true;
+    }
+    if (CommandLineExtract::IsExtractJob(p1)) {
+        CommandLineExtract::Run(*this, p1, p2, [this](const QString& path) { return OpenArchive(path); });
         return true;
     }
     if (kJobs.contains(p1))

@@ -16,6 +16,7 @@
 #include "dialogs/set_password_dialog.h"
 #include "flows/add_context.h"
 #include "flows/add_flow.h"
+#include "flows/extract_context.h"
 #include "flows/flow_context.h"
 #include "session/archive_session.h"
 
@@ -44,7 +45,7 @@ class TFileDialogTexts;
 class TfrmUUEncode;
 }  // namespace norvane
 
-class TfrmMain : public QMainWindow, public norvane::TSettingsHost, public FlowContext, public AddFlowContext {
+class TfrmMain : public QMainWindow, public norvane::TSettingsHost, public ExtractFlowContext, public AddFlowContext {
     Q_OBJECT
 public:
     // The state index of the two special tree nodes, and of "no folder shown".
@@ -81,7 +82,7 @@ public:
     void RefreshArchive();
     void ClearItemStore();
     void DisableArchiveCommands() override;
-    void EnableArchiveCommands();
+    void EnableArchiveCommands() override;
     void ResetToNoArchive() override;
     static bool IsOwnArchiveFile(const QString& path);
     bool ArchiveIsOpen() const;
@@ -140,6 +141,22 @@ public:
     QByteArray OwnArchiveComment() const override;
     void OwnArchiveCommentSaved(const QByteArray& comment) override;
     void ReopenArchive() override;
+
+    // ---- The extract, view, test, delete and drag-out flows (flows/extract_flow.h) ----
+    void ExtractToCommand();
+    void ViewCommand();
+    void TestCommand();
+    void DeleteCommand();
+    // Starts a drag of the selected entries out of the list (their files extracted first).
+    void StartDragOut();
+    bool DamagedListing() const { return damagedListing_; }
+
+    // ---- ExtractFlowContext ----
+    QString ArchivePassword() const override;
+    bool ConfirmDecompress() const override;
+    bool AllFilesShown() const override { return shownFolderIndex_ == kAllFilesNode; }
+    void CloseShownArchive() override { CloseArchive(); }
+    int ListedFileCount() const override { return int(store_.AllItems.size()); }
 
     // ---- The add routes (flows/add_flow.h) ----
     void NewArchiveCommand();
@@ -281,6 +298,7 @@ private:
     bool hasComment_ = false;
     QByteArray ownComment_;  // the own-format archive's comment as last listed or saved
     bool suppressCommentPopup_ = false;
+    bool damagedListing_ = false;  // the open archive's headers are damaged; the list is partial
     ItemStore store_;
     TypeInfoCache typeCache_;
     AddFlowState addState_;  // FilesToAdd and the rename flags of the add routes

@@ -378,7 +378,8 @@ void TfrmMain::UpdateStatusBar() {
     for (const TShellItem* item : store_.ViewItems) countItem(total, *item);
 
     const StatusWords words{Msg("M05"), Msg("M237"), Msg("M238"), folderType, Msg("M43"), Msg("M06"), Msg("M236")};
-    statusPanels_[0]->setText(StatusPanelText(words.selectedStart, selected, words));
+    statusPanels_[0]->setText((damagedListing_ ? Msg("M324") : QString()) +
+                              StatusPanelText(words.selectedStart, selected, words));
     statusPanels_[1]->setText(StatusPanelText(words.totalStart, total, words));
     statusBar()->repaint();
 }

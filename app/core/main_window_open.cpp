@@ -89,7 +89,11 @@ bool TfrmMain::ReadEngineListing(norvane::session::ArchiveSession& archive) {
     session::ListingSummary summary;
     // A directory that cannot be read to its end is a damaged archive: it is not shown as if it
     // were complete (nor as an empty archive).
-    const bool ok = archive.list(filler, summary).ok();
+    const bool listed = archive.list(filler, summary).ok();
+    // Damaged headers or a directory that ends early: what could be read is shown, and the
+    // status bar and the output window say that the archive is damaged.
+    const bool ok = listed || (summary.damagedHeaders && !store_.AllItems.empty());
+    damagedListing_ = ok && (!listed || summary.damagedHeaders);
     hasComment_ = summary.hasComment;
     SortItems();
     listModel_->setRows(&store_.ViewItems, false);
@@ -114,6 +118,7 @@ void TfrmMain::ForgetArchive() {
     session_.reset();
     caps_ = {};
     commandState_ = {};
+    damagedListing_ = false;
 }
 
 bool TfrmMain::OpenArchive(const QString& requested) {
@@ -203,6 +208,11 @@ void TfrmMain::OpenAndShowArchive(const QString& requested) {
     }
     EnableArchiveCommands();
     ShowOpenedArchive(OpenArchivePath());
+    if (damagedListing_ && outputWindow_) {
+        outputWindow_->Clear();
+        outputWindow_->AppendLine(Msg("M324") + OpenArchivePath());
+        if (isVisible()) outputWindow_->exec();
+    }
     if (hasComment_ && configDialog_ && configDialog_->CommentsOpen() && !suppressCommentPopup_) ShowArchiveComment();
 }
 

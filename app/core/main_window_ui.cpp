@@ -210,6 +210,14 @@ void TfrmMain::BuildActions() {
             &TfrmMain::AddFilesCommand);
     connect(AddAction(QStringLiteral("AtPassword"), QStringLiteral("密码保护(&P)...")), &QAction::triggered, this,
             &TfrmMain::PasswordCommand);
+    connect(AddAction(QStringLiteral("AtExtractTo"), QStringLiteral("解压缩到(&E)...")), &QAction::triggered, this,
+            &TfrmMain::ExtractToCommand);
+    connect(AddAction(QStringLiteral("AtDeleteFile"), QStringLiteral("删除文件(&D)")), &QAction::triggered, this,
+            &TfrmMain::DeleteCommand);
+    connect(AddAction(QStringLiteral("AtTestArcFile"), QStringLiteral("测试压缩包(&T)")), &QAction::triggered, this,
+            &TfrmMain::TestCommand);
+    connect(AddAction(QStringLiteral("AtViewFile"), QStringLiteral("查看文件(&V)")), &QAction::triggered, this,
+            &TfrmMain::ViewCommand);
 
     // Commands whose flows belong to the extract, view, test, delete, conversion, repair,
     // encoding, export, print, mail, properties and file-operation work. They keep their state
@@ -218,8 +226,7 @@ void TfrmMain::BuildActions() {
         QStringLiteral("AtMoveArchive"),  QStringLiteral("AtCopyArchive"),
         QStringLiteral("AtDelArchive"),  QStringLiteral("AtRenameArchive"), QStringLiteral("AtEmailArctive"),
         QStringLiteral("AtProperties"),  QStringLiteral("AtPrintFileList"),
-        QStringLiteral("AtExtractTo"),   QStringLiteral("AtDeleteFile"),  QStringLiteral("AtTestArcFile"),
-        QStringLiteral("AtViewFile"),    QStringLiteral("AtMakeSFX"),
+        QStringLiteral("AtMakeSFX"),
         QStringLiteral("AtExportList"),
     };
     for (const auto& [name, run] : {std::pair{"AtArctoArc", &TfrmMain::RunConvertCommand},

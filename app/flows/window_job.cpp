@@ -40,8 +40,11 @@ struct Tested {
     std::string name;
     bool ok;
 };
+struct HeadersDamaged {
+    bool local, central, ending;
+};
 using Status = std::variant<Started, session::ArchiveStage>;
-using Outcome = std::variant<Done, Failed, Tested>;
+using Outcome = std::variant<Done, Failed, Tested, HeadersDamaged>;
 
 class Mailbox {
 public:
@@ -88,9 +91,11 @@ private:
             to.itemDone(d->step, d->name, d->size, d->packed);
         else if (const auto* f = std::get_if<Failed>(&o))
             to.itemFailed(f->step, f->name, f->reason);
+        else if (const auto* t = std::get_if<Tested>(&o))
+            to.tested(t->name, t->ok);
         else {
-            const auto& t = std::get<Tested>(o);
-            to.tested(t.name, t.ok);
+            const auto& h = std::get<HeadersDamaged>(o);
+            to.headersDamaged(h.local, h.central, h.ending);
         }
     }
     static void deliver(session::SessionObserver& to, const std::variant<Status, Outcome>& v) {
@@ -124,6 +129,9 @@ public:
         mailbox.outcome(Failed{step, name, reason});
     }
     void tested(const std::string& name, bool ok) override { mailbox.outcome(Tested{name, ok}); }
+    void headersDamaged(bool local, bool central, bool ending) override {
+        mailbox.outcome(HeadersDamaged{local, central, ending});
+    }
 
     session::ConflictAnswer askConflict(const session::Conflict& c) override {
         return ask([&] { return window_.askConflict(c); });

@@ -275,17 +275,22 @@ private slots:
         QVERIFY(windows.main->ProcessCommandLine({u".x"_s, at("two.vqz")}));
         QVERIFY(windows.main->ProcessCommandLine({u".2"_s, at("two.vqz")}));
         QVERIFY(answerer.texts.isEmpty());
+        QCOMPARE(ReadFile(at("two/a.txt")), QByteArray("hello a"));
+        // A job on an archive that cannot be read says so and leaves nothing behind.
+        QVERIFY(windows.main->ProcessCommandLine({u".2"_s, at("missing.zip")}));
+        QCOMPARE(answerer.texts, QStringList{Msg("M03")});
+        QVERIFY(!QFileInfo::exists(at("missing")));
     }
 
     void programEndsAtOnceForJobsAndUnknownSwitches_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("stderrText");
+        QTest::addColumn<QString>("made");
         QTest::newRow("unknown") << QStringList{u".x"_s} << QString();
-        QTest::newRow("extract job") << QStringList{u".2"_s, u"/nonexistent/a.zip"_s} << u"not available yet"_s;
+        QTest::newRow("extract job") << QStringList{u".2"_s, at("three.vqz")} << at("three/a.txt");
     }
     void programEndsAtOnceForJobsAndUnknownSwitches() {
         QFETCH(QStringList, arguments);
-        QFETCH(QString, stderrText);
+        QFETCH(QString, made);
         const QString program = QStringLiteral(NORVANE_BIN_DIR "/norvane");
         if (!QFile::exists(program)) QSKIP("the program is not built");
         QTemporaryDir home;
@@ -297,7 +302,7 @@ private slots:
         process.start(program, arguments);
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitCode(), 0);
-        QVERIFY(QString::fromLocal8Bit(process.readAllStandardError()).contains(stderrText));
+        if (!made.isEmpty()) QCOMPARE(ReadFile(made), QByteArray("hello a"));
     }
 
     void folderPaneAndViewStyles() {

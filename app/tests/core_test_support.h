@@ -54,6 +54,8 @@ private:
     void poll() {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == handled_) return;
+        // A running job's progress window is no question; rejecting it would cancel the job.
+        if (modal->inherits("norvane::TfrmProgress")) return;
         handled_ = modal;
         // The same long-lived dialog may be shown again; it counts anew once it has closed.
         if (auto* dialog = qobject_cast<QDialog*>(modal))
@@ -104,6 +106,12 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// A file's bytes, or empty when it cannot be read.
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The shared real-archive fixtures, or empty when they are not on this machine.

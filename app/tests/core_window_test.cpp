@@ -40,11 +40,6 @@ void DoubleClickRow(FileListView* list, int row) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, point);
 }
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 int RowOf(const TfrmMain& window, const QString& caption) {
     return ColumnTexts(window, FileListModel::colName).indexOf(caption);
 }
