@@ -77,6 +77,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     SetCommandsEnabled({QStringLiteral("MMOpenArc"), QStringLiteral("TBOpenArc"), QStringLiteral("MMNewArc"),
                         QStringLiteral("TBNewArc")},
                        true);
+    WireArchiveFileCommands();
     Language1.Properties = norvane::MainWindowTranslationPaths();
     ApplyLanguage(norvane::SelectLanguageFile());
     statusPanels_[0]->setText(Msg("M02"));

@@ -12,6 +12,7 @@
 #include "dialogs/output_window.h"
 #include "engine/components/ziptv.h"
 #include "norvane/vqz.h"
+#include "platform/list_export.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -23,6 +24,7 @@ class QActionGroup;
 class QLabel;
 class QListView;
 class QMenu;
+class QPrinter;
 class QSplitter;
 class QStackedWidget;
 class QToolBar;
@@ -112,6 +114,23 @@ public:
     // The comment command (own format and ZIP).
     void EditArchiveComment();
 
+    // ---- The archive as a file; the list exported and printed (main_window_archive_file.cpp) ----
+    void AtMoveArchiveExecute();
+    void AtCopyArchiveExecute();
+    void AtDelArchiveExecute();
+    void AtRenameArchiveExecute();
+    void AtEmailArctiveExecute();
+    void AtPropertiesExecute();
+    void ExportShownList(ListExport::Format format);
+    void AtPrintFileListExecute();
+    // The shown list as the exports and the printout see it.
+    ListExport::Table ShownListTable() const;
+    // Lays the shown list out on a printer (no title, column and row lines), as the print command
+    // does after its preview.
+    bool PrintShownList(QPrinter& printer) const;
+    // The lister's archive when one is open, else the own-format archive's path.
+    QString CurrentArchivePath() const;
+
     ItemStore& Store() { return store_; }
     const NodeRegistry& Nodes() const { return nodeRegistry_; }
     FileListModel* ListModel() const { return listModel_; }
@@ -166,6 +185,9 @@ private:
     void SetTitle(const QString& archiveFileName);
     void SaveWindowState();
     void ApplyLanguage(const QString& languageFile);
+    void WireArchiveFileCommands();
+    QString AskSaveName(const QString& title, const QString& filter, const QString& folder, const QString& proposal);
+    bool Confirm(const QString& question);
 
     // Listings (main_window_open.cpp).
     bool ReadEngineListing(const QString& path);
