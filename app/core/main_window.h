@@ -3,6 +3,7 @@
 // type, the status bar, and the start-up and shutdown work of the main window.
 #pragma once
 
+#include "core/command_state.h"
 #include "core/file_list_model.h"
 #include "core/folder_paths.h"
 #include "core/item_store.h"
@@ -10,9 +11,9 @@
 #include "dialogs/config_dialog.h"
 #include "dialogs/language.h"
 #include "dialogs/output_window.h"
-#include "engine/components/ziptv.h"
-#include "norvane/vqz.h"
+#include "flows/flow_context.h"
 #include "platform/list_export.h"
+#include "session/archive_session.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -39,7 +40,7 @@ class TRecentFiles;
 class TFileDialogTexts;
 }  // namespace norvane
 
-class TfrmMain : public QMainWindow, public norvane::TSettingsHost {
+class TfrmMain : public QMainWindow, public norvane::TSettingsHost, public FlowContext {
     Q_OBJECT
 public:
     // The state index of the two special tree nodes, and of "no folder shown".
@@ -80,10 +81,8 @@ public:
     bool OwnFormatOpen() const { return ownFormatOpen_; }
     const QString& OwnArchivePath() const { return ownArchivePath_; }
     bool HasComment() const { return hasComment_; }
-    // The engine's display name of the lister's type, whose substrings decide the commands.
+    // The engine's display name of the open archive's type, whose substrings decide the commands.
     QString ListerTypeName() const;
-    norvane::TZipTV& Lister() { return ZipTV1; }
-    const ArcInfo& ArchiveInformation() const { return ArchiveInfo; }
 
     // ---- Folder tree and file list ----
     void BuildFolderTree(const QString& rootText);
@@ -92,7 +91,7 @@ public:
     void SortItems();
     void SetSortKey(int key);
     void UpdateStatusBar();
-    QStringList SelectedArchivePaths() const;
+    QStringList SelectedArchivePaths() const override;
     void LoadColumnCaptions();
     int SortKey() const { return sortKey_; }
     bool SortDescending() const { return sortDescending_; }
@@ -142,6 +141,16 @@ public:
     QObject* Command(const QString& objectName) const;
     bool CommandEnabled(const QString& objectName) const;
 
+    // ---- FlowContext ----
+    QWidget* FlowParent() override { return this; }
+    norvane::session::ArchiveSession* OpenSession() override;
+    const norvane::session::Capabilities& OpenCapabilities() const override { return caps_; }
+    std::vector<std::string> SelectedStoredPaths() const override;
+    QString ShownFolderPath() const override;
+    QByteArray OwnArchiveComment() const override;
+    void OwnArchiveCommentSaved(const QByteArray& comment) override;
+    void ReopenArchive() override;
+
     // ---- norvane::TSettingsHost ----
     int ListColumnWidth(int column) const override;
     void SetListColumnWidth(int column, int width) override;
@@ -189,10 +198,11 @@ private:
     QString AskSaveName(const QString& title, const QString& filter, const QString& folder, const QString& proposal);
     bool Confirm(const QString& question);
 
-    // Listings (main_window_open.cpp).
-    bool ReadEngineListing(const QString& path);
-    void ListOwnArchive(const QString& path);
-    void WireLister();
+    // Listings (main_window_open.cpp). Both fill the item store; false when the archive could
+    // not be read to its end.
+    bool ReadEngineListing(norvane::session::ArchiveSession& archive);
+    bool ListOwnArchive(norvane::session::ArchiveSession& archive);
+    void ForgetArchive();
     void ShowArchiveComment();
     void ShowOpenedArchive(const QString& rootPath);
     QString OpenArchivePath() const;
@@ -242,14 +252,15 @@ private:
     QPointer<norvane::TfrmViewOutput> outputWindow_;
     std::unique_ptr<norvane::TRecentFiles> recentFiles_;
 
-    // Open-archive state.
-    norvane::TZipTV ZipTV1;
+    // Open-archive state: the session of the open archive (null when none), what it allows and
+    // the commands that follow from that.
+    std::unique_ptr<norvane::session::ArchiveSession> session_;
+    norvane::session::Capabilities caps_;
+    ArchiveCommandState commandState_;
     bool ownFormatOpen_ = false;
     QString ownArchivePath_;
-    ArcInfo ArchiveInfo{};
     bool hasComment_ = false;
-    QByteArray ownComment_;          // the own-format archive's comment as last listed or saved
-    bool ownListingFailed_ = false;  // VqzListAllFiles refused the archive
+    QByteArray ownComment_;  // the own-format archive's comment as last listed or saved
     bool suppressCommentPopup_ = false;
     ItemStore store_;
     TypeInfoCache typeCache_;

@@ -76,8 +76,8 @@ void TfrmMain::WireArchiveFileCommands() {
 }
 
 QString TfrmMain::CurrentArchivePath() const {
-    const QString lister = QString::fromStdString(ZipTV1.ArchiveFile());
-    return lister.isEmpty() ? ownArchivePath_ : lister;
+    if (session_) return QString::fromStdString(session_->path());
+    return ownArchivePath_;
 }
 
 QString TfrmMain::AskSaveName(const QString& title, const QString& filter, const QString& folder,
@@ -179,21 +179,18 @@ void TfrmMain::AtEmailArctiveExecute() {
 }
 
 void TfrmMain::AtPropertiesExecute() {
-    norvane::ArchiveProperties facts;
-    if (!ownFormatOpen_) {
-        const QString path = QString::fromStdString(ZipTV1.ArchiveFile());
-        if (path.isEmpty()) return;
-        qint64 original = 0, packed = 0;
-        for (const TShellItem& item : store_.AllItems) {
-            original += item.OriginalSize;
-            packed += item.PackedSize;
-        }
-        facts = norvane::ArchiveProperties::ForEngineArchive(path, ListerTypeName(), original, packed, ZipTV1.Count());
-    } else {
-        if (ownArchivePath_.isEmpty()) return;
-        facts = norvane::ArchiveProperties::ForOwnArchive(ownArchivePath_, ArchiveInfo.originalTotal,
-                                                          ArchiveInfo.packedTotal, ArchiveInfo.fileCount);
+    const QString path = CurrentArchivePath();
+    if (path.isEmpty()) return;
+    // The totals of the entries the listing read (file entries; folders carry no sizes).
+    qint64 original = 0, packed = 0;
+    for (const TShellItem& item : store_.AllItems) {
+        original += item.OriginalSize;
+        packed += item.PackedSize;
     }
+    const int count = int(store_.AllItems.size());
+    const norvane::ArchiveProperties facts =
+        ownFormatOpen_ ? norvane::ArchiveProperties::ForOwnArchive(path, original, packed, count)
+                       : norvane::ArchiveProperties::ForEngineArchive(path, ListerTypeName(), original, packed, count);
     norvane::TfrmProperties window(facts, this);
     window.exec();
 }
@@ -209,7 +206,8 @@ void TfrmMain::ExportShownList(ListExport::Format format) {
     } kKinds[] = {{".txt", "M51"}, {".csv", "M52"}, {".html", "M53"}};
     const auto& kind = kKinds[int(format)];
     const QString extension = QLatin1String(kind.extension);
-    const QString lister = QString::fromStdString(ZipTV1.ArchiveFile());
+    // An own-format archive proposes the extension alone, as the lister's file is empty then.
+    const QString lister = ownFormatOpen_ ? QString() : CurrentArchivePath();
     const QString proposal = lister.isEmpty() ? extension : WithExtension(QFileInfo(lister).fileName(), extension);
     const QString chosen = AskSaveName(Msg("M54"), Msg(kind.label) + QStringLiteral(" (*%1)").arg(extension),
                                        QFileInfo(lister).absolutePath(), proposal);

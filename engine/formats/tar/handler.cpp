@@ -1,12 +1,12 @@
-// tar (v7, ustar, GNU, pax, sparse) and its compressed forms, read through libarchive. tar keeps
-// no per-entry checksum beyond the header's, and stores data uncompressed: packed = unpacked.
+// tar (v7, ustar, GNU, pax, sparse) and its compressed forms, read through libarchive; plain tar
+// is also written. tar keeps no per-entry checksum beyond the header's and stores data
+// uncompressed, so a plain tar's packed size is its unpacked size; inside a compressed tar an
+// entry has no packed size of its own. Each compressed form is a row of its own, with its names.
 #include "engine/formats/handlers.h"
 #include "engine/formats/libarchive/libarchive_reader.h"
 
 namespace norvane::engine {
 namespace {
-
-constexpr TArcType kTypes[] = {atTar, atTarGZip, atTarBZip2, atTarXz, atTarZstd};
 
 // Only the filter the type names: a tar detected as plain is read as plain.
 void enable(struct archive* a, TArcType type) {
@@ -32,8 +32,45 @@ std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
     return OpenLibarchiveReader(src, {enable, nullptr}, err);
 }
 
+// tar-in-gzip as its own type gets no extractor: a gzip file holding a tar is extracted as gzip.
+constexpr TypeRole kTarTypes[] = {
+    {.type = atTar, .extractor = ExtractorClass::UnTar, .writer = WriterClass::Tar, .newArchiveExt = ".tar"},
+    {.type = atTarGZip},
+};
+constexpr const char* kTarPatterns[] = {"*.tar"};
+
+constexpr TypeRole kBzip2Types[] = {{.type = atTarBZip2, .extractor = ExtractorClass::UnTar}};
+constexpr const char* kBzip2Patterns[] = {"*.tar.bz2", "*.tbz2", "*.tbz"};
+
+constexpr TypeRole kXzTypes[] = {{.type = atTarXz, .extractor = ExtractorClass::UnTar}};
+constexpr const char* kXzPatterns[] = {"*.tar.xz", "*.txz", "*.tar.lzma", "*.tar.lz"};
+
+constexpr TypeRole kZstdTypes[] = {{.type = atTarZstd, .extractor = ExtractorClass::UnTar}};
+constexpr const char* kZstdPatterns[] = {"*.tar.zst", "*.tzst", "*.tar.lz4"};
+
+constexpr FormatCapabilities kCompressedTarCaps = {.read = true, .test = true};
+
 }  // namespace
 
-const FormatHandler kTarHandler = {"tar", kTypes, {.read = true, .test = true, .write = true}, open};
+const FormatHandler kTarHandler = {.name = "tar",
+                                   .types = kTarTypes,
+                                   .caps = {.read = true, .test = true, .write = true, .packedSizes = true},
+                                   .openReader = open,
+                                   .dialogPatterns = kTarPatterns};
+const FormatHandler kTarBzip2Handler = {.name = "tar.bz2",
+                                        .types = kBzip2Types,
+                                        .caps = kCompressedTarCaps,
+                                        .openReader = open,
+                                        .dialogPatterns = kBzip2Patterns};
+const FormatHandler kTarXzHandler = {.name = "tar.xz",
+                                     .types = kXzTypes,
+                                     .caps = kCompressedTarCaps,
+                                     .openReader = open,
+                                     .dialogPatterns = kXzPatterns};
+const FormatHandler kTarZstdHandler = {.name = "tar.zst",
+                                       .types = kZstdTypes,
+                                       .caps = kCompressedTarCaps,
+                                       .openReader = open,
+                                       .dialogPatterns = kZstdPatterns};
 
 }  // namespace norvane::engine

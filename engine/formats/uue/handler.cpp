@@ -15,7 +15,8 @@
 namespace norvane::engine {
 namespace {
 
-constexpr TArcType kTypes[] = {atUUE};
+constexpr TypeRole kTypes[] = {{.type = atUUE, .extractor = ExtractorClass::UUDecode}};
+constexpr const char* kPatterns[] = {"*.uue", "*.uu", "*.xxe"};
 constexpr size_t kMaxLine = 64 * 1024;  // longer lines are not encoded data; they are cut
 
 // Lines of the file with their offsets, read in blocks.
@@ -205,6 +206,10 @@ std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
 
 }  // namespace
 
-const FormatHandler kUueHandler = {"uue", kTypes, {.read = true, .test = true}, open};
+const FormatHandler kUueHandler = {.name = "uue",
+                                  .types = kTypes,
+                                  .caps = {.read = true, .test = true, .packedSizes = true},
+                                  .openReader = open,
+                                  .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine
