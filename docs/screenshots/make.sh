@@ -37,3 +37,21 @@ shoot 0 "$WORK/项目资料.vqz" "$HERE/main-window-vqz-zh.png"
 shoot 1 "$WORK/项目资料.vqz" "$HERE/main-window-vqz-en.png"
 shoot 0 "$WORK/项目资料.zip" "$HERE/main-window-zip-zh.png"
 shoot 1 "$WORK/项目资料.zip" "$HERE/main-window-zip-en.png"
+
+# The desktop windows: properties, the association dialog (another program owns .zip and .rar in a
+# private data folder) and the printed list (a PDF page rendered to PNG).
+cmake --build build -j2 --target gui_desktop_screenshots >/dev/null
+mkdir -p "$WORK/data/applications"
+printf '[Desktop Entry]\nType=Application\nName=Norvane\nExec=true %%f\n' > "$WORK/data/applications/norvane.desktop"
+printf '[Desktop Entry]\nType=Application\nName=Archive Manager\nName[zh_CN]=归档管理器\nExec=true %%f\nMimeType=application/zip;application/vnd.rar;\n' \
+  > "$WORK/data/applications/other.desktop"
+update-desktop-database -q "$WORK/data/applications"
+for lang in 0 1; do
+  suffix=en; desktop=en_US.UTF-8
+  [ "$lang" = 0 ] && suffix=zh && desktop=zh_CN.UTF-8
+  LANG=$desktop LANGUAGE=${desktop%%.*} XDG_CONFIG_HOME="$WORK/desk-config-$lang" XDG_DATA_HOME="$WORK/data" \
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" \
+    "$ROOT/build/bin/gui_desktop_screenshots" "$lang" "$WORK/项目资料.zip" "$WORK" "$suffix"
+  cp "$WORK/properties-$suffix.png" "$WORK/associations-$suffix.png" "$HERE/"
+  pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$WORK/printed-list-$suffix.pdf" "$HERE/printed-list-$suffix"
+done
