@@ -96,9 +96,11 @@ private:
         painter_.setPen(Qt::black);
         for (int c = 0; c < positions_.size(); ++c) {
             const int next = c + 1 < positions_.size() ? positions_[c + 1] : right_;
-            const QRect box(positions_[c] + w_, y, next - positions_[c] - 2 * w_, h_);
-            painter_.drawText(box, (table_.rightAligned[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
-                              cells.value(c));
+            // A column is its widest text plus one "N": left-aligned text starts one "N" in,
+            // right-aligned text ends one "N" before the next column, so either fits whole.
+            const bool right = table_.rightAligned[c];
+            const QRect box(right ? positions_[c] : positions_[c] + w_, y, next - positions_[c] - w_, h_);
+            painter_.drawText(box, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, cells.value(c));
         }
     }
 
