@@ -2,6 +2,8 @@
 // not valid UTF-8 is taken as GBK (code page 936), the code page of the archives' home systems.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,8 @@ bool isValidUtf8(std::string_view text);
 std::string gbkToUtf8(std::string_view gbk);
 // UTF-8 to GBK; characters GBK lacks become '?'. Empty when the input is not valid UTF-8.
 std::string utf8ToGbk(std::string_view utf8);
+// UTF-16 code units to UTF-8, up to the first NUL; unpaired surrogates become U+FFFD.
+std::string utf16ToUtf8(const uint16_t* units, size_t count);
 // A stored name as UTF-8: unchanged when valid UTF-8, otherwise decoded as GBK.
 std::string archiveNameToUtf8(std::string_view stored);
 

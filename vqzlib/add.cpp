@@ -2,17 +2,22 @@
 // order, each copied byte for byte or replaced in its place by the new version of the same name
 // (the caller decides through evReplaceQuery), then the new entries - and only then lets it take
 // the archive's name. A cancelled or failed add leaves the old archive exactly as it was.
+// The files are compressed ahead on worker threads (compress_ahead.h) in the order the writer
+// will want them; the archive and every event are the same as when compressing one by one.
 #include "vqzlib/operations.h"
 
 #include "common/crc.h"
+#include "common/source_file.h"
 #include "vqzlib/archive_rewrite.h"
 #include "vqzlib/archive_walk.h"
+#include "vqzlib/compress_ahead.h"
 #include "vqzlib/compress_item.h"
 #include "vqzlib/operation.h"
 #include "vqzlib/scan.h"
 #include "vqzlib/selection.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -79,17 +84,41 @@ public:
             bool replace = false;
             if (match >= 0) replace = decideReplace(e, scan_.entries[static_cast<size_t>(match)]);
             if (operation().goOn == 0) break;
-            const bool ok = replace ? writeEntry(scan_.entries[static_cast<size_t>(match)])
-                                    : out_.copyFrom(oldFd, e.headerOffset, e.entryLength);
-            if (!ok) return false;
+            if (replace) {
+                const Written written = writeEntry(static_cast<size_t>(match));
+                if (written == Written::Failed) return false;
+                if (written == Written::Yes) continue;
+            }
+            // Kept, or its new version could not be read: the old entry as it was.
+            if (!out_.copyFrom(oldFd, e.headerOffset, e.entryLength)) return false;
         }
         return true;
     }
 
     bool writeRemaining(const PendingEntries& pending) {
         for (size_t i = 0; i < scan_.entries.size() && operation().goOn != 0; ++i)
-            if (!pending.taken(i) && !writeEntry(scan_.entries[i])) return false;
+            if (!pending.taken(i) && writeEntry(i) == Written::Failed) return false;
         return true;
+    }
+
+    // Compresses ahead the files in the order the writer reaches them when every old entry with
+    // a new version is replaced (the ones kept are simply never taken).
+    void compressAhead(const ArchiveIndex* old, const PendingEntries& pending, unsigned threads) {
+        PendingEntries order = pending;
+        std::vector<size_t> sequence;
+        if (old)
+            for (const WalkEntry& e : old->entries)
+                if (const ptrdiff_t match = order.take(e.name); match >= 0) sequence.push_back(size_t(match));
+        for (size_t i = 0; i < scan_.entries.size(); ++i)
+            if (!order.taken(i)) sequence.push_back(i);
+        std::vector<CompressAhead::Job> jobs;
+        for (size_t i : sequence) {
+            const ScanEntry& e = scan_.entries[i];
+            if (e.kind != 'f') continue;
+            jobIndex_[i] = jobs.size();
+            jobs.push_back({e.fullPath, e.size});
+        }
+        if (!jobs.empty()) ahead_ = std::make_unique<CompressAhead>(std::move(jobs), level_, imageMode_, threads);
     }
 
 private:
@@ -120,45 +149,75 @@ private:
         return false;
     }
 
-    bool writeEntry(const ScanEntry& item) {
+    enum class Written { Yes, LeftOut, Failed };
+
+    Written writeEntry(size_t index) {
+        const ScanEntry& item = scan_.entries[index];
         if (item.kind == 'd') {
             const auto header = makeFolderHeader(item.attributes, item.storedName);
-            return out_.write(header.data(), header.size()) && out_.write(item.storedName.data(), item.storedName.size());
+            const bool ok = out_.write(header.data(), header.size()) && out_.write(item.storedName.data(), item.storedName.size());
+            return ok ? Written::Yes : Written::Failed;
         }
-        if (operation().goOn == 0) return true;
+        if (operation().goOn == 0) return Written::LeftOut;
         ProgressInfo& info = operation().info;
         setField(info.name, item.storedName);
         setField(info.name2, item.fullPath);
         raiseEvent(evAddStart, 0);
-        const std::unique_ptr<CompressedItem> compressed =
-            compressItem(item.fullPath, item.size, level_, imageMode_, progress_);
-        if (!compressed) {
-            progress_.totalBytes -= item.size;
-            raiseEvent(evAddFailed, 0);
-            return true;
+        // The file is taken as it is when it is opened: its size goes into the header, and the
+        // codecs, which read it by its path, must find it unchanged afterwards. Compressed ahead,
+        // a worker opened it the same way and hands the open file over.
+        CompressedSource taken;
+        if (ahead_) {
+            CompressAhead::Taken ready = ahead_->take(jobIndex_.at(index), progress_, item.size);
+            if (ready.stopped) return Written::LeftOut;  // goOn is 0: the writing stops here
+            taken = std::move(ready.compressed);
+        } else {
+            taken = compressSource(item.fullPath, level_, imageMode_, progress_);
         }
+        if (!taken.source) return leaveOut(item.size);
+        SourceFile& source = *taken.source;
+        const int64_t size = static_cast<int64_t>(source.size());
+        progress_.totalBytes += size - item.size;
+        // Checked again here, after the item's events: compressed ahead or not, a file that changed
+        // before the writer reached the end of it is left out the same way.
+        if (!taken.item || !source.unchangedAt(item.fullPath)) return leaveOut(size);
+        const CompressedItem* compressed = taken.item.get();
+        const uint64_t entryStart = out_.size();
         int64_t packed = 0;
-        if (!writeFileEntry(item, *compressed, &packed)) return false;
+        switch (writeFileEntry(item, source, *compressed, &packed)) {
+        case SourceStatus::Ok: break;
+        case SourceStatus::SinkFailed: return Written::Failed;
+        default: return out_.truncate(entryStart) ? leaveOut(size) : Written::Failed;
+        }
         progress_.finishedBytes += compressed->finalInputPosition;
         info.packedSize = static_cast<int32_t>(packed);
-        info.originalSize = static_cast<int32_t>(item.size);
+        info.originalSize = static_cast<int32_t>(size);
         raiseEvent(evAddDone, 0);
-        return true;
+        return Written::Yes;
+    }
+
+    // A file no method could store, or that could not be read as it was: no entry, evAddFailed.
+    Written leaveOut(int64_t size) {
+        progress_.totalBytes -= size;
+        if (operation().goOn != 0) raiseEvent(evAddFailed, 0);
+        return Written::LeftOut;
     }
 
     // Header and name first with a provisional check; the data follows and its CRC-32 and length
-    // complete the header, which is then written again in place.
-    bool writeFileEntry(const ScanEntry& item, const CompressedItem& c, int64_t* packed) {
+    // complete the header, which is then written again in place. SinkFailed: the archive could
+    // not be written; any other failure concerns the source (read again when its own bytes are
+    // stored).
+    SourceStatus writeFileEntry(const ScanEntry& item, SourceFile& source, const CompressedItem& c, int64_t* packed) {
         FileHeaderFields f;
         f.method = c.method;
         f.level = c.level;
         f.dateTime = item.dateTime;
-        f.originalSize = static_cast<uint32_t>(item.size);
+        f.originalSize = static_cast<uint32_t>(source.size());
         f.attributes = item.attributes;
         const uint64_t headerAt = out_.size();
         auto header = makeFileHeader(f, item.storedName);
         if (!out_.write(header.data(), header.size()) || !out_.write(item.storedName.data(), item.storedName.size()))
-            return false;
+            return SourceStatus::SinkFailed;
 
         Crc32 crc;
         const uint64_t dataAt = out_.size();
@@ -167,23 +226,16 @@ private:
             return out_.write(p, n);
         };
         if (c.storeFileItself) {
-            FileHandle in = openForReading(item.fullPath);
-            uint64_t size = 0;
-            if (!in.valid() || !fileSizeOf(in.get(), &size)) return false;
-            std::vector<uint8_t> piece(kCopyPiece);
-            for (uint64_t done = 0; done < size;) {
-                const size_t n = static_cast<size_t>(std::min<uint64_t>(kCopyPiece, size - done));
-                if (!readAt(in.get(), done, piece.data(), n) || !sink(piece.data(), n)) return false;
-                done += n;
-            }
+            const SourceStatus read = source.readAll(kCopyPiece, sink);
+            if (read != SourceStatus::Ok) return read;
         } else if (!c.output.forEachPiece(kCopyPiece, sink)) {
-            return false;
+            return SourceStatus::SinkFailed;
         }
         *packed = static_cast<int64_t>(out_.size() - dataAt);
         f.crc = crc.value();
         f.packedSize = static_cast<uint32_t>(*packed);
         header = makeFileHeader(f, item.storedName);
-        return out_.patch(headerAt, header.data(), header.size());
+        return out_.patch(headerAt, header.data(), header.size()) ? SourceStatus::Ok : SourceStatus::SinkFailed;
     }
 
     uint8_t level_;
@@ -193,7 +245,19 @@ private:
     AddProgress progress_;
     bool keepAll_ = false;
     bool replaceAll_ = false;
+    std::unique_ptr<CompressAhead> ahead_;
+    std::unordered_map<size_t, size_t> jobIndex_;  // scan index -> job
 };
+
+// NORVANE_THREADS: worker threads that compress ahead; unset or 0 one per core, 1 none (each
+// file compressed in its turn on the caller's thread). The archive is the same either way.
+unsigned compressThreads() {
+    const char* value = std::getenv("NORVANE_THREADS");
+    if (!value || !*value) return 0;
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(value, &end, 10);
+    return *end == '\0' && n <= 64 ? unsigned(n) : 0;
+}
 
 }  // namespace
 
@@ -214,10 +278,12 @@ int32_t addFiles(const char* archive, const FileList* items, const AddOptions* o
     if (!out.ok()) return -1;
     ArchiveUpdate update(*options, scan, out);
     PendingEntries pending(scan.entries);
+    ArchiveIndex old;
+    FileHandle oldFile;
+    if (existed && openAndWalk(archivePath, &oldFile, &old) != WalkStatus::Ok) return 3;
+    if (const unsigned threads = compressThreads(); threads != 1)
+        update.compressAhead(existed ? &old : nullptr, pending, threads);
     if (existed) {
-        ArchiveIndex old;
-        FileHandle oldFile;
-        if (openAndWalk(archivePath, &oldFile, &old) != WalkStatus::Ok) return 3;
         if (!update.updateOldEntries(oldFile.get(), old, pending)) return -1;
     } else {
         const auto header = makeMainHeader();

@@ -4,25 +4,31 @@
 
 namespace norvane::engine {
 
-void HuffmanTable::build(const uint8_t* lengths, size_t count) {
-    uint32_t lengthCount[16] = {};
-    for (size_t i = 0; i < count; ++i) ++lengthCount[lengths[i] & 0xF];
+bool HuffmanTable::build(const uint8_t* lengths, size_t count) {
+    auto lengthOf = [&](size_t i) -> unsigned { return lengths[i] <= kMaxBits ? lengths[i] : 0; };
+    uint32_t lengthCount[kMaxBits + 1] = {};
+    for (size_t i = 0; i < count; ++i) ++lengthCount[lengthOf(i)];
     lengthCount[0] = 0;
-    uint32_t next[16] = {};
-    uint32_t code = 0;
+    uint32_t next[kMaxBits + 1] = {};
     first_[0] = 0;
     limit_[0] = 0;
-    for (unsigned len = 1; len < 16; ++len) {
-        code = 2 * (code + lengthCount[len]);
-        uint32_t limit = code << (15 - len);
-        if (limit > 0xFFFF) limit = 0xFFFF;
-        limit_[len] = limit;
+    bool oversubscribed = false;
+    slowLimit_ = 15;
+    // end counts the codes up to length len in units of 2^-len; left-aligned, it is the limit.
+    uint64_t end = 0;
+    for (unsigned len = 1; len <= kMaxBits; ++len) {
+        if (lengthCount[len] && len > slowLimit_) slowLimit_ = len;
+        end = (end << 1) + lengthCount[len];
+        const uint64_t limit = end << (kMaxBits - len);
+        if (limit > 0x10000) oversubscribed = true;
+        limit_[len] = static_cast<uint32_t>(limit > 0x10000 ? 0x10000 : limit);
         first_[len] = first_[len - 1] + lengthCount[len - 1];
         next[len] = first_[len];
+        if (end > 0xFFFFFFFull) end = 0xFFFFFFFull;  // keeps the shift in range for absurd counts
     }
     symbols_.assign(count ? count : 1, 0);
     for (size_t i = 0; i < count; ++i)
-        if (lengths[i] & 0xF) symbols_[next[lengths[i] & 0xF]++] = static_cast<uint16_t>(i);
+        if (const unsigned len = lengthOf(i)) symbols_[next[len]++] = static_cast<uint16_t>(i);
 
     quickLength_.assign(1u << kQuickBits, 0);
     quickSymbol_.assign(1u << kQuickBits, 0);
@@ -36,17 +42,18 @@ void HuffmanTable::build(const uint8_t* lengths, size_t count) {
         quickLength_[q] = static_cast<uint8_t>(len);
         quickSymbol_[q] = symbols_[n];
     }
+    return !oversubscribed;
 }
 
 unsigned HuffmanTable::decode(BitInput& in) const {
-    const uint32_t field = in.peek16() & 0xFFFE;
+    const uint32_t field = in.peek16();
     const uint32_t q = field >> (16 - kQuickBits);
     if (quickLength_[q]) {
         in.skip(quickLength_[q]);
         return quickSymbol_[q];
     }
     unsigned len = kQuickBits + 1;
-    while (len < 15 && field >= limit_[len]) ++len;
+    while (len < slowLimit_ && field >= limit_[len]) ++len;
     in.skip(len);
     uint32_t n = first_[len] + ((field - limit_[len - 1]) >> (16 - len));
     if (n >= symbols_.size()) n = 0;

@@ -1,7 +1,8 @@
 // gzip (RFC 1952), one entry per file: the name from the header (or the archive's name without
 // its extension), the stored CRC-32 and size from the trailer. Multi-member files decode as one
-// stream, as gzip does. The old Unix compress (.Z), which detection also calls gzip, is decoded
-// by libarchive's compress filter.
+// stream, as gzip does; zeros may pad the end, other bytes after a member are reported as damage.
+// The old Unix compress (.Z), which detection also calls gzip, is decoded by libarchive's compress
+// filter.
 #include "engine/formats/handlers.h"
 
 #include "common/text_encoding.h"
@@ -126,21 +127,24 @@ public:
             const size_t produced = out.size() - z.avail_out;
             if (produced && !sink.write(out.data(), produced)) return DataResult::Stopped;
             if (rc == Z_STREAM_END) {
-                // Another member may follow; anything else after a member is ignored, as gzip does
-                // with trailing zeros.
-                if (z.avail_in == 0 && !inputEnded) {
-                    const int64_t got = file_.readAt(pos_, in.data(), in.size());
-                    if (got < 0) return fail(err, errReadingFile);
-                    pos_ += got;
-                    z.next_in = in.data();
-                    z.avail_in = static_cast<uInt>(got);
-                    inputEnded = got == 0;
+                // The member ends here, wherever that falls in our buffer: what follows it in the
+                // file decides whether another member starts.
+                const int64_t memberEnd = pos_ - z.avail_in;
+                switch (whatFollows(memberEnd)) {
+                    case After::AnotherMember:
+                        inflateReset(&z);
+                        pos_ = memberEnd;
+                        z.avail_in = 0;
+                        inputEnded = false;
+                        continue;
+                    case After::Nothing: pos_ = file_.size(); return DataResult::Ok;
+                    case After::Unreadable: return fail(err, errReadingFile);
+                    case After::Garbage:
+                        // The members read so far checked out and are kept; what follows may be
+                        // a damaged member or junk some tool appended: reported either way.
+                        *err = {errBadFileHeader, "bytes after the last member at offset " + std::to_string(memberEnd)};
+                        return DataResult::Ok;
                 }
-                if (z.avail_in >= 2 && z.next_in[0] == 0x1F && z.next_in[1] == 0x8B) {
-                    inflateReset(&z);
-                    continue;
-                }
-                return DataResult::Ok;
             }
             if (rc == Z_DATA_ERROR && z.msg &&
                 (std::string(z.msg) == "incorrect data check" || std::string(z.msg) == "incorrect length check"))
@@ -164,6 +168,26 @@ private:
         *err = {code, {}};
         return DataResult::Failed;
     }
+    enum class After { Nothing, AnotherMember, Garbage, Unreadable };
+
+    // After a member: the end of the file, another member, or zeros that pad the file to a block
+    // size (as tape and some tools leave them), all fine; anything else is damage that would
+    // otherwise hide the members behind it.
+    After whatFollows(int64_t at) const {
+        uint8_t buf[4096];
+        bool first = true;
+        for (;;) {
+            const int64_t got = file_.readAt(at, buf, sizeof buf);
+            if (got < 0) return After::Unreadable;
+            if (got == 0) return After::Nothing;
+            if (first && got >= 2 && buf[0] == 0x1F && buf[1] == 0x8B) return After::AnotherMember;
+            first = false;
+            for (int64_t i = 0; i < got; ++i)
+                if (buf[i] != 0) return After::Garbage;
+            at += got;
+        }
+    }
+
     bool readZeroTerminated(int64_t* pos, std::string* out) {
         uint8_t buf[256];
         for (;;) {

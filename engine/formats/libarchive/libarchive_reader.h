@@ -29,6 +29,9 @@ struct LibarchiveFormat {
     bool (*plausible)(const FileSource& file, int64_t headerPos) = nullptr;
     // The parts of a volume set that starts with the given file (null: never more than one).
     std::vector<std::string> (*volumes)(const std::string& first) = nullptr;
+    // False when the archive says it is longer than the file (null: no check). It is read as far
+    // as it goes, and the damage is reported.
+    bool (*whole)(const FileSource& file) = nullptr;
 };
 
 std::unique_ptr<ArchiveReader> OpenLibarchiveReader(const ReaderSource& src, const LibarchiveFormat& format,

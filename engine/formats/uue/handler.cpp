@@ -109,7 +109,11 @@ public:
     bool next(TArcEntry* entry, ReadError* err) override {
         *err = {};
         if (index_ >= blocks_.size()) return false;
-        *entry = blocks_[index_++].entry;
+        const Block& b = blocks_[index_++];
+        *entry = b.entry;
+        // The listing says what the scan saw: a block cut short or with lines that do not decode.
+        if (!b.closed) *err = {errUnexpectedEof, b.entry.FileName + ": no end line"};
+        else if (!b.clean) *err = {errCorruptInput, b.entry.FileName + ": a line does not decode"};
         return true;
     }
 
