@@ -148,20 +148,6 @@ void ZipFormatWriter::upcoming(const std::vector<const SourceItem*>& files) {
     if (!jobs.empty()) ahead_ = std::make_unique<DeflateAhead>(std::move(jobs), libdeflateLevel(settings_.deflateType));
 }
 
-bool ZipFormatWriter::storesByExtension(const std::string& name) const {
-    const std::string base = baseName(name);
-    const size_t dot = base.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = base.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (std::string want : settings_.storeExtensions) {
-        for (char& c : want) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (!want.empty() && want[0] != '.') want.insert(want.begin(), '.');
-        if (want == ext) return true;
-    }
-    return false;
-}
-
 bool ZipFormatWriter::addEntry(const SourceItem& item, const std::string& storedName,
                                OutputFile& out, DataProgress& progress, WriteFailure* failure) {
     EntryWrite entry;
