@@ -7,6 +7,7 @@
 #include "core/file_list_view.h"
 #include "core/grid_delegate.h"
 #include "core/message_boxes.h"
+#include "dialogs/file_associate_dialog.h"
 #include "dialogs/language_choice.h"
 #include "dialogs/message_catalogue.h"
 #include "dialogs/output_window.h"
@@ -15,6 +16,7 @@
 #include "flows/extract_flow.h"
 #include "dialogs/settings_store.h"
 #include "dialogs/file_dialog_texts.h"
+#include "platform/associations.h"
 #include "flows/command_line_add.h"
 #include "platform/desktop_services.h"
 #include "platform/temp_cleanup.h"
@@ -78,6 +80,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     SetCommandsEnabled({QStringLiteral("MMOpenArc"), QStringLiteral("TBOpenArc"), QStringLiteral("MMNewArc"),
                         QStringLiteral("TBNewArc")},
                        true);
+    WireArchiveFileCommands();
     Language1.Properties = norvane::MainWindowTranslationPaths();
     ApplyLanguage(norvane::SelectLanguageFile());
     statusPanels_[0]->setText(Msg("M02"));
@@ -129,8 +132,14 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::FirstShow() {
-    // The start-up check of the file associations belongs to the associations work; the settings
-    // dialog's association page already stores its options.
+    // The start-up check of the associations: on a first start whenever an extension needs
+    // attention, afterwards only when the settings ask for the check.
+    const bool firstStart = norvane::IsFirstStart();
+    if (firstStart ? Associations::AssociationsNeedAttention()
+                   : Associations::CheckAssociationsAtStart() && Associations::AssociationsNeedAttention()) {
+        norvane::TfrmFileAssociate dialog(this);
+        dialog.exec();
+    }
     norvane::TfrmConfig::ApplyColumnWidths(*this);
     if (!ArchiveIsOpen() && configDialog_ && configDialog_->StartupOpen())
         QTimer::singleShot(0, this, [this] {

@@ -18,6 +18,7 @@
 #include "flows/add_flow.h"
 #include "flows/extract_context.h"
 #include "flows/flow_context.h"
+#include "platform/list_export.h"
 #include "session/archive_session.h"
 
 #include <QHash>
@@ -30,6 +31,7 @@ class QActionGroup;
 class QLabel;
 class QListView;
 class QMenu;
+class QPrinter;
 class QSplitter;
 class QStackedWidget;
 class QToolBar;
@@ -120,6 +122,23 @@ public:
 
     // The comment command (own format and ZIP).
     void EditArchiveComment();
+
+    // ---- The archive as a file; the list exported and printed (main_window_archive_file.cpp) ----
+    void AtMoveArchiveExecute();
+    void AtCopyArchiveExecute();
+    void AtDelArchiveExecute();
+    void AtRenameArchiveExecute();
+    void AtEmailArctiveExecute();
+    void AtPropertiesExecute();
+    void ExportShownList(ListExport::Format format);
+    void AtPrintFileListExecute();
+    // The shown list as the exports and the printout see it.
+    ListExport::Table ShownListTable() const;
+    // Lays the shown list out on a printer (no title, column and row lines), as the print command
+    // does after its preview.
+    bool PrintShownList(QPrinter& printer) const;
+    // The lister's archive when one is open, else the own-format archive's path.
+    QString CurrentArchivePath() const;
 
     ItemStore& Store() { return store_; }
     const NodeRegistry& Nodes() const { return nodeRegistry_; }
@@ -229,6 +248,9 @@ private:
     void SetTitle(const QString& archiveFileName);
     void SaveWindowState();
     void ApplyLanguage(const QString& languageFile);
+    void WireArchiveFileCommands();
+    QString AskSaveName(const QString& title, const QString& filter, const QString& folder, const QString& proposal);
+    bool Confirm(const QString& question);
 
     // Listings (main_window_open.cpp). Both fill the item store; false when the archive could
     // not be read to its end.

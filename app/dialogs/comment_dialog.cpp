@@ -1,6 +1,7 @@
 // For an engine archive the comment is read when the window is shown and written on Save. A
 // comment that could not be written keeps the window open with a warning instead of closing as
 // if it had been saved.
+#include "platform/desktop_services.h"
 #include "dialogs/comment_dialog.h"
 
 #include "common/text_encoding.h"
@@ -45,7 +46,11 @@ TfrmComment::TfrmComment(QWidget *parent) : QDialog(parent) {
     connect(bbSave, &QPushButton::clicked, this, &TfrmComment::Save);
     connect(bbClear, &QPushButton::clicked, meComment, &QPlainTextEdit::clear);
     connect(bbHelp, &QPushButton::clicked, this,
-            [this] { emit helpRequested(QStringLiteral("压缩包注释")); });
+            [this] {
+        // The manual opens at the dialog's topic; listeners may add their own help.
+        DesktopServices::OpenHelpTopic(QStringLiteral("压缩包注释"));
+        emit helpRequested(QStringLiteral("压缩包注释"));
+    });
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(bbClear);

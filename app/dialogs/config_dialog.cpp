@@ -2,11 +2,13 @@
 // the dialog is shown, so a language change reaches it without rebuilding. Values that are
 // missing from the store are skipped; values that are not numbers are skipped as well, where the
 // old program stopped with a conversion error.
+#include "platform/desktop_services.h"
 #include "dialogs/config_dialog.h"
 
 #include "dialogs/language_choice.h"
 #include "dialogs/message_catalogue.h"
 #include "dialogs/settings_store.h"
+#include "platform/associations.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,7 +89,11 @@ TfrmConfig::TfrmConfig(TSettingsHost &host, QWidget *parent) : QDialog(parent), 
     connect(btnOK_, &QPushButton::clicked, this, &TfrmConfig::StoreSettings);
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp_, &QPushButton::clicked, this,
-            [this] { emit helpRequested(QStringLiteral("设置对话框")); });
+            [this] {
+        // The manual opens at the dialog's topic; listeners may add their own help.
+        DesktopServices::OpenHelpTopic(QStringLiteral("设置对话框"));
+        emit helpRequested(QStringLiteral("设置对话框"));
+    });
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -222,8 +228,6 @@ void TfrmConfig::BuildMiscellaneousPage() {
     cbLanguage_->setObjectName(QStringLiteral("cbLanguage"));
     cbLanguage_->addItems({QStringLiteral("Chinese"), QStringLiteral("EngLish")});
     laLanguage_->setBuddy(cbLanguage_);
-    laLanguage_->setVisible(false);
-    cbLanguage_->setVisible(false);
 
     gbShortcuts_ = NewGroup(page, "gbShortcuts", "快捷方式");
     ckShortcutStartMenu_ = NewCheckBox(gbShortcuts_, "ckShortcutStartMenu", "开始菜单");
@@ -233,11 +237,17 @@ void TfrmConfig::BuildMiscellaneousPage() {
     shortcuts->addWidget(ckShortcutDesktop_);
     gbShortcuts_->setVisible(false);
 
+    // The language list is shown, so that a reader of either language can switch without
+    // editing the settings file; it is stored and applied exactly as before.
+    auto *language = new QHBoxLayout;
+    language->addWidget(laLanguage_);
+    language->addWidget(cbLanguage_);
+    language->addStretch();
+
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(gbOther_);
     layout->addLayout(mru);
-    layout->addWidget(laLanguage_);
-    layout->addWidget(cbLanguage_);
+    layout->addLayout(language);
     layout->addWidget(gbShortcuts_);
     layout->addStretch();
     pages_->addTab(page, QStringLiteral("综合"));
@@ -329,6 +339,8 @@ void TfrmConfig::LoadSettings() {
     ckRowSelect_->setChecked(host_.ListRowSelect());
     ckShowGridLines_->setChecked(host_.ListGridLines());
 
+    for (size_t i = 0; i < kTypeBoxOrder.size(); ++i)
+        typeBoxes_[i]->setChecked(Associations::BelongsToProgram(QLatin1String(kTypeBoxOrder[i])));
     const bool firstStart = IsFirstStart();
     if (firstStart) {
         WriteSettingBool(kFileAssociation, QStringLiteral("EnableFileAssociation"), true);
@@ -415,12 +427,27 @@ void TfrmConfig::StoreView() {
 }
 
 void TfrmConfig::StoreAssociations() {
-    // Registering the checked types with the desktop arrives with the association support; the
-    // two settings are the page's part of the store.
     WriteSettingBool(kFileAssociation, QStringLiteral("EnableFileAssociation"),
                      ckEnableAssociations_->isChecked());
     WriteSettingBool(kFileAssociation, QStringLiteral("CheckFileAssociation"),
                      ckCheckAssociations_->isChecked());
+    if (!ckEnableAssociations_->isChecked()) return;
+    // Extensions of one MIME type share one association: it is the program's while any of
+    // their boxes is checked.
+    const auto typeChecked = [this](const QString &mimeType) {
+        for (size_t i = 0; i < kTypeBoxOrder.size(); ++i)
+            if (typeBoxes_[i]->isChecked() && Associations::MimeTypeOf(QLatin1String(kTypeBoxOrder[i])) == mimeType)
+                return true;
+        return false;
+    };
+    for (const char *extension : kTypeBoxOrder) {
+        const QString ext = QLatin1String(extension);
+        if (typeChecked(Associations::MimeTypeOf(ext)))
+            Associations::RegisterFileType(ext);
+        else
+            Associations::UnregisterFileType(ext);
+    }
+    Associations::NotifyShell();
 }
 
 void TfrmConfig::StoreMiscellaneous() {

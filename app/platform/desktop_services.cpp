@@ -1,6 +1,7 @@
 // Help and home page through QDesktopServices.
 #include "platform/desktop_services.h"
 
+#include "dialogs/message_catalogue.h"
 #include "dialogs/settings_store.h"
 
 #include <QCoreApplication>
@@ -11,13 +12,36 @@
 namespace DesktopServices {
 
 QString HelpFilePath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Help/VqzHelp.html");
+    const bool english = norvane::MessageLanguageFile().endsWith(QStringLiteral("English.lng"), Qt::CaseInsensitive);
+    return QCoreApplication::applicationDirPath() + (english ? QStringLiteral("/Help/en/index.html")
+                                                             : QStringLiteral("/Help/zh/index.html"));
+}
+
+QUrl HelpTopicUrl(const QString& keyword) {
+    // The dialogs' help keywords and the manual's section ids.
+    static const struct {
+        const char* keyword;
+        const char* anchor;
+    } kTopics[] = {
+        {"设置对话框", "settings"}, {"压缩包注释", "comment"},   {"解压对话框", "extract"},
+        {"密码保护", "password"},   {"转换压缩包格式", "convert"}, {"文件关联", "associations"},
+        {"压缩包属性", "properties"},
+    };
+    QUrl url = QUrl::fromLocalFile(HelpFilePath());
+    for (const auto& topic : kTopics)
+        if (keyword == QString::fromUtf8(topic.keyword)) url.setFragment(QString::fromLatin1(topic.anchor));
+    return url;
 }
 
 bool OpenHelpContents() {
     const QString path = HelpFilePath();
     if (!QFileInfo::exists(path)) return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool OpenHelpTopic(const QString& keyword) {
+    if (!QFileInfo::exists(HelpFilePath())) return false;
+    return QDesktopServices::openUrl(HelpTopicUrl(keyword));
 }
 
 QString HomePageAddress() {
