@@ -31,7 +31,7 @@ std::string LastComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The design's attribute test: a path whose attributes cannot be read counts as a directory.
+// The attribute test: a path whose attributes cannot be read counts as a directory.
 bool IsDirectoryOrUnknown(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return true;

@@ -1,5 +1,5 @@
 // The association dialog. It has no minimize, maximize or resize controls and is centred on the
-// screen, like the design's fixed dialog.
+// screen, like the original fixed dialog.
 #include "dialogs/file_associate_dialog.h"
 
 #include "dialogs/message_catalogue.h"

@@ -22,7 +22,7 @@ struct HandledType {
     QString mimeType;
 };
 
-// The 19 handled extensions in the design's order, with their MIME types.
+// The 19 handled extensions in their fixed order, with their MIME types.
 const QList<HandledType>& HandledTypes();
 // The MIME type of a handled extension (any case), or empty.
 QString MimeTypeOf(const QString& extension);

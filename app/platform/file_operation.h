@@ -1,4 +1,4 @@
-// The program's own copy, move, rename and delete of a file, where the design let the shell do
+// The program's own copy, move, rename and delete of a file, where the desktop shell used to do
 // them. Results as the shell gave them: 0 done, -1 the user said no, otherwise an errno value.
 // Nothing is replaced without a yes: copying or moving onto an existing file asks first (a no
 // aborts), renaming onto an existing name fails, and deleting asks for confirmation. Deleted files

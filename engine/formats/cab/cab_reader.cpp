@@ -225,7 +225,7 @@ void CabReader::joinNeighbours(mscabd_cabinet* cab, const ReaderSource& src) {
             const std::string stored = forward ? edge->nextname : edge->prevname;
             std::string path = cab::findNeighbour(edge->filename, stored);
             if (path.empty()) {
-                // Only a missing successor is asked for, as the design's volume question is.
+                // Only a missing successor is asked for, as the volume question is.
                 std::string named = stored;
                 if (!forward || !src.onNextVolume || !src.onNextVolume(named, stored, false)) break;
                 path = named;
