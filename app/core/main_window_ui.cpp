@@ -1,6 +1,6 @@
 // Building the main window: the folder pane and the file list, the actions, the menus, the tool
 // bar and the list's popup menu. Every item carries the object name the translation pass and the
-// command state look it up by; the captions here are the design-time Chinese ones, which the
+// command state look it up by; the captions here are the built-in Chinese ones, which the
 // language file replaces.
 #include "core/file_list_view.h"
 #include "core/main_window.h"

@@ -1,4 +1,4 @@
-// Start-up in the design's order: the main window, the settings dialog, the set-password dialog,
+// Start-up in a fixed order: the main window, the settings dialog, the set-password dialog,
 // the compact new-archive dialog, the task-choice dialog, the output window. The password prompt
 // joins them with the extract flows.
 #include "core/program.h"

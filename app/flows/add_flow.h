@@ -4,7 +4,7 @@
 // AddPendingDirect. Each collects paths and options, runs one session add in the background with
 // the progress window up, and shows the archive again afterwards.
 //
-// Two mends of the design: errors of the writers and of VqzLib are lines in the output window,
+// Two mends: errors of the writers and of VqzLib are lines in the output window,
 // which is shown when an add left lines; and a new archive that replaces an existing file is
 // written beside it first and takes its name only once it is complete, so a failed or cancelled
 // add leaves the old file as it was.

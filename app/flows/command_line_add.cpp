@@ -1,4 +1,4 @@
-// Naming follows the design: a folder gives folder.vqz, a file name.vqz (its extension replaced),
+// Naming: a folder gives folder.vqz, a file name.vqz (its extension replaced),
 // the root /Drive_root.vqz; a list file names the archive after the folder of its first line.
 // Mail goes out only for an archive that exists: a failed add has said why in the output window.
 #include "flows/command_line_add.h"

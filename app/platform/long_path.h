@@ -1,4 +1,4 @@
-// Path helpers where the design's file system differs from this one: ExpandLongPath (short names
+// Path helpers where the original file system differs from this one: ExpandLongPath (short names
 // do not exist here; '~' means the home folder at the start of a path) and the optical-drive test.
 #pragma once
 

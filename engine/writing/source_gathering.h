@@ -5,7 +5,7 @@
 // FileSpec lines: a folder ("/data/pics/", or an existing folder without the slash) means every
 // file in it; a wildcard in the last component ("/data/*.txt") means the matching files in that
 // folder (and, with RecurseDirs, in its subfolders); anything else names one file. "*.*" matches
-// every name, dotted or not, as users of the design's platform expect. Relative lines are taken
+// every name, dotted or not, as users of the original platform expect. Relative lines are taken
 // from the current folder.
 //
 // Stored names (always '/'-separated, never absolute, folders end with '/'):
