@@ -1,10 +1,11 @@
 // norvane-cli changing archives where data could be lost: gzip targets that exist already (asked
 // about, never replaced without a yes, a .tar.gz refused), and adds to ZIP and Vqz archives killed
-// with SIGKILL at random points or stopped with SIGTERM (the old archive stays byte for byte, and
-// nothing is left beside it).
+// with SIGKILL at random points or stopped with SIGTERM (the old archive or the whole new one stays, and
+// a temporary a kill leaves beside it is cleared by the next change).
 #include <gtest/gtest.h>
 
 #include "cli_test_support.h"
+#include "common/replacement_file.h"
 
 #include <chrono>
 #include <csignal>
@@ -128,7 +129,10 @@ TEST_F(WritingCli, GzipNeverReplacesAnExistingFileWithoutAYes) {
     EXPECT_EQ(ReadText(dir_ / "backup.tar.gz"), backup);
 }
 
-// Kill points are spread over the time one whole add takes here, from seeded random numbers.
+// Kill points are spread over the time one whole add takes here, from seeded random numbers. A
+// kill can land in the instant between the new archive getting its temporary name and that name
+// replacing the old one: the archive is then the complete new one or the old one, and the named
+// temporary left beside it is cleared by the next change of the same archive.
 TEST_F(WritingCli, AddsKilledAtRandomPointsLeaveTheOldArchiveAndNothingElse) {
     for (const std::string archive : {"k.zip", "k.vqz"}) {
         SCOPED_TRACE(archive);
@@ -142,12 +146,14 @@ TEST_F(WritingCli, AddsKilledAtRandomPointsLeaveTheOldArchiveAndNothingElse) {
         waitpid(startAdd(archive), &status, 0);
         const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::string after = ReadText(dir_ / archive);
         fs::rename(dir_ / "timing.copy", dir_ / archive);
 
         std::mt19937 rng(2024);
         // A loaded machine may finish some adds before their kill point: draw further points until
         // eight adds were really cut short (bounded, so a machine where nothing lands still fails).
         int landed = 0;
+        bool temporaryLeft = false;
         for (int round = 0; round < 32 && landed < 8; ++round) {
             const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<long>(0, whole.count())(rng));
             SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " of " + std::to_string(whole.count()) + " ms");
@@ -155,15 +161,22 @@ TEST_F(WritingCli, AddsKilledAtRandomPointsLeaveTheOldArchiveAndNothingElse) {
             std::this_thread::sleep_for(delay);
             kill(pid, SIGKILL);
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            EXPECT_EQ(topLevelNames(), names);
-            if (WIFSIGNALED(status)) {
-                ++landed;
-                EXPECT_EQ(ReadText(dir_ / archive), before);
-            } else {  // the add finished first: the archive is the new one; start again from the old
-                WriteText(dir_ / archive, before);
+            for (const std::string& name : topLevelNames()) {
+                if (names.count(name)) continue;
+                EXPECT_EQ(name.rfind(norvane::temporaryStem(archive == "k.vqz" ? "VQZ" : "nvw", (dir_ / archive).string()), 0), 0u) << name;
+                temporaryLeft = true;
             }
+            const std::string now = ReadText(dir_ / archive);
+            EXPECT_TRUE(now == before || now == after);
+            if (WIFSIGNALED(status) && now == before) ++landed;
+            WriteText(dir_ / archive, before);  // the next round starts again from the old archive
         }
         EXPECT_EQ(landed, 8);
+        if (temporaryLeft) {
+            int finished = 0;
+            waitpid(startAdd(archive), &finished, 0);
+            EXPECT_EQ(topLevelNames(), names);
+        }
         fs::remove_all(dir_ / "src");
         fs::remove_all(dir_ / "old");
     }

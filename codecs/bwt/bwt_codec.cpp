@@ -12,6 +12,7 @@
 #include "codecs/bwt/sorted_model.h"
 #include "codecs/support/byte_feed.h"
 #include "codecs/support/host_output.h"
+#include "codecs/support/source_reader.h"
 #include "codecs/support/range_coder.h"
 #include "common/byte_order.h"
 #include "common/codec_driver.h"
@@ -21,14 +22,12 @@
 #include <bzlib.h>
 
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 using namespace norvane;
 using codec::CoderStatus;
+using codec::SourceReader;
 using codec::StreamCoder;
 
 constexpr char kMagic[4] = {'N', 'B', 'S', '1'};
@@ -36,40 +35,6 @@ constexpr uint8_t kFilterNone = 0, kFilterBitmap = 1;
 constexpr uint64_t kWholeBlockLimit = 12u << 20;
 constexpr uint32_t kLargeBlock = 8u << 20;
 constexpr size_t kHeadBytes = 4 + 1 + 8 + 4 + 4;
-
-class FileReader {
-public:
-    explicit FileReader(const char* path) {
-        if (!path) return;
-        fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        struct stat st {};
-        if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
-            size_ = uint64_t(st.st_size);
-            ok_ = true;
-        }
-    }
-    ~FileReader() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileReader(const FileReader&) = delete;
-    FileReader& operator=(const FileReader&) = delete;
-    bool ok() const { return ok_; }
-    uint64_t size() const { return size_; }
-    bool read(uint8_t* buffer, size_t n) {
-        while (n > 0) {
-            const ssize_t got = ::read(fd_, buffer, n);
-            if (got <= 0) return false;
-            buffer += got;
-            n -= size_t(got);
-        }
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    uint64_t size_ = 0;
-    bool ok_ = false;
-};
 
 uint32_t blockSizeFor(uint64_t size) {
     return size <= kWholeBlockLimit ? uint32_t(std::max<uint64_t>(size, 1)) : kLargeBlock;
@@ -110,7 +75,7 @@ bool codeWhole(const std::vector<uint8_t>& data, uint8_t filter, std::vector<uin
     return true;
 }
 
-bool compressWhole(FileReader& file, ChunkCallback cb) {
+bool compressWhole(SourceReader& file, ChunkCallback cb) {
     std::vector<uint8_t> data(size_t(file.size())), best;
     if (!file.read(data.data(), data.size()) || !codeWhole(data, kFilterNone, &best)) return false;
     bwt::BitmapLayout layout;
@@ -123,7 +88,7 @@ bool compressWhole(FileReader& file, ChunkCallback cb) {
 }
 
 // Larger files: sorted and coded one 8 MiB block at a time, handed on as they go.
-bool compressBlocks(FileReader& file, ChunkCallback cb) {
+bool compressBlocks(SourceReader& file, ChunkCallback cb) {
     const uint64_t size = file.size();
     const uint32_t block = kLargeBlock;
     const uint64_t blocks = (size + block - 1) / block;
@@ -220,7 +185,7 @@ bool decodeSorted(StoredInput& input, ChunkCallback cb) {
 extern "C" CODEC_API int32_t NORVANE_STDCALL CompressFile(COMPRESS_PARA_STRUCT* para, ChunkCallback cb) {
     try {
         if (!para || !cb) return 0;
-        FileReader file(para->sourcePath);
+        SourceReader file(para->sourcePath);
         if (!file.ok() || para->option < 1 || para->option > 4) return 0;
         const bool ok = file.size() <= kWholeBlockLimit ? compressWhole(file, cb)
                                                         : compressBlocks(file, cb);

@@ -14,6 +14,7 @@
 #include "codecs/deflate/x86_split.h"
 #include "codecs/image/jpeg_picture.h"
 #include "codecs/support/host_output.h"
+#include "codecs/support/source_reader.h"
 #include "codecs/support/byte_feed.h"
 #include "codecs/text/text_stream.h"
 #include "common/byte_order.h"
@@ -24,11 +25,10 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
+
+using norvane::codec::SourceReader;
 
 using namespace norvane::catchall;
 using norvane::codec::DecodedOutput;
@@ -49,40 +49,6 @@ constexpr uint64_t kBothWaysLimit = uint64_t(32) << 20;
 
 // Larger files are not read whole: they stream through LZMA2 alone.
 constexpr uint64_t kInMemoryLimit = uint64_t(128) << 20;
-
-class FileReader {
-public:
-    explicit FileReader(const char* path) {
-        if (!path) return;
-        fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        struct stat st {};
-        if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
-            size_ = uint64_t(st.st_size);
-            ok_ = true;
-        }
-    }
-    ~FileReader() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileReader(const FileReader&) = delete;
-    FileReader& operator=(const FileReader&) = delete;
-    bool ok() const { return ok_; }
-    uint64_t size() const { return size_; }
-    bool read(uint8_t* buffer, size_t n) {
-        while (n > 0) {
-            const ssize_t got = ::read(fd_, buffer, n);
-            if (got <= 0) return false;
-            buffer += got;
-            n -= size_t(got);
-        }
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    uint64_t size_ = 0;
-    bool ok_ = false;
-};
 
 DataReader memoryReader(const uint8_t* data) {
     return [data, at = size_t(0)](uint8_t* buffer, size_t n) mutable {
@@ -146,7 +112,7 @@ bool codeInMemory(const std::vector<uint8_t>& data, int option, std::vector<uint
 
 // A file too large to hold: LZMA2 (behind a branch filter when its header says executable),
 // handed to the host as it is made.
-bool codeStreaming(FileReader& file, int option, ChunkCallback cb) {
+bool codeStreaming(SourceReader& file, int option, ChunkCallback cb) {
     const uint64_t size = file.size();
     std::vector<uint8_t> head(4096);
     if (!file.read(head.data(), head.size())) return false;
@@ -245,7 +211,7 @@ bool decodeText(norvane::StoredInput& input, DecodedOutput& out) {
 extern "C" CODEC_API int32_t NORVANE_STDCALL CompressFile(COMPRESS_PARA_STRUCT* para, ChunkCallback cb) {
     try {
         if (!para || !cb) return 0;
-        FileReader file(para->sourcePath);
+        SourceReader file(para->sourcePath);
         if (!file.ok() || para->option < 1 || para->option > 4) return 0;
         if (file.size() > kInMemoryLimit) return codeStreaming(file, para->option, cb) ? 1 : 0;
         std::vector<uint8_t> data(size_t(file.size())), coded;

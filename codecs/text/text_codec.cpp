@@ -12,6 +12,7 @@
 // files up to 8 KiB.
 #include "codecs/support/byte_feed.h"
 #include "codecs/support/host_output.h"
+#include "codecs/support/source_reader.h"
 #include "codecs/text/text_stream.h"
 #include "common/codec_driver.h"
 #include "common/codec_io.h"
@@ -21,9 +22,6 @@
 #include <brotli/encode.h>
 
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,41 +36,6 @@ constexpr uint8_t kCoderBrotli = 2;
 // Files up to this size are read whole and coded in memory (and their order chosen on all of it).
 constexpr uint64_t kWholeFileLimit = 256 * 1024;
 constexpr uint64_t kBrotliTrialLimit = 8 * 1024;
-
-class FileReader {
-public:
-    explicit FileReader(const char* path) {
-        if (!path) return;
-        fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        struct stat st {};
-        if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
-            size_ = uint64_t(st.st_size);
-            ok_ = true;
-        }
-    }
-    ~FileReader() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileReader(const FileReader&) = delete;
-    FileReader& operator=(const FileReader&) = delete;
-
-    bool ok() const { return ok_; }
-    uint64_t size() const { return size_; }
-    bool read(uint8_t* buffer, size_t n) {
-        while (n > 0) {
-            const ssize_t got = ::read(fd_, buffer, n);
-            if (got <= 0) return false;
-            buffer += got;
-            n -= size_t(got);
-        }
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    uint64_t size_ = 0;
-    bool ok_ = false;
-};
 
 std::vector<uint8_t> streamStart(uint8_t coder) {
     std::vector<uint8_t> out(kMagic, kMagic + 4);
@@ -99,7 +62,7 @@ bool brotliStream(const std::vector<uint8_t>& text, std::vector<uint8_t>* out) {
 
 int fixedOrder(int option) { return option == 1 ? 6 : 12; }
 
-bool compressSmall(FileReader& file, int option, ChunkCallback cb) {
+bool compressSmall(SourceReader& file, int option, ChunkCallback cb) {
     std::vector<uint8_t> text(size_t(file.size()));
     if (!file.read(text.data(), text.size())) return false;
     const int order = option <= 2 ? fixedOrder(option) : kDefaultOrder;
@@ -112,7 +75,7 @@ bool compressSmall(FileReader& file, int option, ChunkCallback cb) {
     return deliverCoded(cb, text.size(), best);
 }
 
-bool compressLarge(FileReader& file, int option, ChunkCallback cb) {
+bool compressLarge(SourceReader& file, int option, ChunkCallback cb) {
     const uint64_t size = file.size();
     std::vector<uint8_t> sample(std::min<size_t>(size, kWholeFileLimit));
     if (!file.read(sample.data(), sample.size())) return false;
@@ -204,7 +167,7 @@ bool decodeBrotli(norvane::StoredInput& input, DecodedOutput& out) {
 extern "C" CODEC_API int32_t NORVANE_STDCALL CompressFile(COMPRESS_PARA_STRUCT* para, ChunkCallback cb) {
     try {
         if (!para || !cb) return 0;
-        FileReader file(para->sourcePath);
+        SourceReader file(para->sourcePath);
         if (!file.ok() || para->option < 1 || para->option > 4) return 0;
         const bool ok = file.size() <= kWholeFileLimit ? compressSmall(file, para->option, cb)
                                                        : compressLarge(file, para->option, cb);

@@ -9,6 +9,7 @@
 #include "engine/formats/ace/ace_cipher.h"
 #include "engine/formats/ace/ace_decoder.h"
 #include "engine/formats/password_attempts.h"
+#include "engine/formats/solid_run.h"
 #include "engine/io/byte_stream.h"
 #include "engine/io/volumes.h"
 #include "engine/model/error_codes.h"
@@ -19,11 +20,6 @@ namespace norvane::engine {
 namespace {
 
 using ace::AceFile;
-
-class DiscardSink : public DataSink {
-public:
-    bool write(const uint8_t*, size_t) override { return true; }
-};
 
 // An entry's packed bytes, its parts in the volumes joined.
 class PartsSource : public ByteSource {
@@ -109,8 +105,7 @@ private:
     size_t index_ = 0;
     bool dataRead_ = false;
     // The last entry whose data went through the decoder, and whether its run is intact since.
-    size_t decodedThrough_ = ~size_t{0};
-    bool runBroken_ = false;
+    SolidRunState run_;
     std::string password_;  // opened the last encrypted entry; skipped solid entries need it too
 };
 
@@ -166,7 +161,7 @@ DataResult AceReader::readData(DataSink& sink, PasswordSource* passwords, ReadEr
             // Only garbage tells a wrong password: a damaged stream or a wrong checksum.
             if ((r == DataResult::CrcMismatch || (r == DataResult::Failed && attemptErr->code == errDecompression)) &&
                 sink.restart()) {
-                decodedThrough_ = ~size_t{0};  // the run went through with the wrong key
+                run_.decodedThrough = ~size_t{0};  // the run went through with the wrong key
                 return std::nullopt;
             }
             return r;
@@ -181,32 +176,23 @@ DataResult AceReader::readData(DataSink& sink, PasswordSource* passwords, ReadEr
 
 DataResult AceReader::decodeWithRun(size_t k, DataSink& sink, const std::string* password, ReadError* err) {
     if (walk_.solid() && k > 0) {
-        size_t start = 0;
-        const bool upToDate = decodedThrough_ != ~size_t{0} && decodedThrough_ < k;
-        if (upToDate && runBroken_) {
-            *err = {errDecompression, "an earlier entry of this solid archive is damaged"};
-            return DataResult::Failed;
-        }
-        for (size_t j = upToDate ? decodedThrough_ + 1 : start; j < k; ++j) {
-            if (!takesPart(walk_.files[j])) continue;
-            DiscardSink discard;
-            ReadError skipped;
-            const std::string* key = walk_.files[j].encrypted() ? (password ? password : &password_) : nullptr;
-            const DataResult r = decodeOne(j, discard, key, &skipped);
-            if (r == DataResult::Stopped) return r;
-            if (r != DataResult::Ok) {
-                *err = {errDecompression, "an earlier entry of this solid archive is damaged: " + walk_.files[j].name};
-                return DataResult::Failed;
-            }
-        }
+        const DataResult caughtUp = CatchUpSolidRun(
+            0, k, run_, [&](size_t j) { return takesPart(walk_.files[j]); },
+            [&](size_t j, DataSink& discard) {
+                ReadError skipped;
+                const std::string* key = walk_.files[j].encrypted() ? (password ? password : &password_) : nullptr;
+                return decodeOne(j, discard, key, &skipped);
+            },
+            [&](size_t j) { return walk_.files[j].name; }, err);
+        if (caughtUp != DataResult::Ok) return caughtUp;
     }
     return decodeOne(k, sink, password, err);
 }
 
 DataResult AceReader::decodeOne(size_t k, DataSink& out, const std::string* password, ReadError* err) {
     const AceFile& f = walk_.files[k];
-    decodedThrough_ = k;
-    runBroken_ = true;  // until this entry ends well, the dictionary is no base for the next one
+    run_.decodedThrough = k;
+    run_.broken = true;  // until this entry ends well, the dictionary is no base for the next one
     PartsSource packed(file_, f.parts);
     std::unique_ptr<ace::AceDecryptSource> plain;
     if (f.encrypted()) {
@@ -242,7 +228,7 @@ DataResult AceReader::decodeOne(size_t k, DataSink& out, const std::string* pass
     }
     if (result == DataResult::Ok && checked.crc() != static_cast<uint32_t>(~f.crc)) result = DataResult::CrcMismatch;
     // A checksum mismatch leaves the decoder in step with the stream; later entries check their own.
-    runBroken_ = result == DataResult::Failed || result == DataResult::Stopped;
+    run_.broken = result == DataResult::Failed || result == DataResult::Stopped;
     return result;
 }
 

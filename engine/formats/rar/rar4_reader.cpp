@@ -7,6 +7,7 @@
 #include "common/dos_time.h"
 #include "engine/model/error_codes.h"
 #include "engine/formats/password_attempts.h"
+#include "engine/formats/solid_run.h"
 #include "engine/formats/rar/rar4_blocks.h"
 #include "engine/formats/rar/rar4_data.h"
 #include "engine/formats/rar/unpacker.h"
@@ -20,11 +21,6 @@ namespace norvane::engine {
 namespace {
 
 using rar::FileRecord;
-
-class DiscardSink : public DataSink {
-public:
-    bool write(const uint8_t*, size_t) override { return true; }
-};
 
 class Rar4Reader : public ArchiveReader {
 public:
@@ -62,8 +58,7 @@ private:
     // Decoders by unpack version; in a solid run their state carries from entry to entry.
     std::map<uint8_t, std::unique_ptr<rar::Unpacker>> unpackers_;
     // The last entry whose data went through the decoders, and whether the run is intact since.
-    size_t decodedThrough_ = ~size_t{0};
-    bool runBroken_ = false;
+    SolidRunState run_;
     // The password that opened the last encrypted entry: the skipped entries of a solid run
     // need it too. Wiped when the reader goes.
     std::string password_;
@@ -157,7 +152,7 @@ DataResult Rar4Reader::readEncrypted(size_t k, DataSink& sink, PasswordSource* p
         // does not match.
         const DataResult result = decodeWithRun(k, sink, &password, attemptErr);
         if (!WrongKeyGarbage(result, *attemptErr, sink)) return result;
-        decodedThrough_ = ~size_t{0};  // the run was decoded with the wrong key: start it afresh
+        run_.decodedThrough = ~size_t{0};  // the run was decoded with the wrong key: start it afresh
         return std::nullopt;
     };
     return TryPasswords(passwords, f.name, attempt, err, &password_);
@@ -172,23 +167,15 @@ DataResult Rar4Reader::decodeWithRun(size_t k, DataSink& sink, const std::string
         size_t start = k;
         while (start > 0 && (!takesPartInUnpacking(walk_.files[start]) || solidWithPrevious(walk_.files[start])))
             --start;
-        const bool upToDate = decodedThrough_ != ~size_t{0} && decodedThrough_ >= start && decodedThrough_ < k;
-        if (upToDate && runBroken_) {
-            *err = {errDecompression, "an earlier entry of this solid archive is damaged"};
-            return DataResult::Failed;
-        }
-        for (size_t j = upToDate ? decodedThrough_ + 1 : start; j < k; ++j) {
-            if (!takesPartInUnpacking(walk_.files[j])) continue;
-            DiscardSink discard;
-            ReadError skipped;
-            const std::string* key = walk_.files[j].encrypted() ? (password ? password : &password_) : nullptr;
-            const DataResult r = decodeOne(j, discard, key, &skipped);
-            if (r == DataResult::Stopped) return r;
-            if (r != DataResult::Ok) {
-                *err = {errDecompression, "an earlier entry of this solid archive is damaged: " + walk_.files[j].name};
-                return DataResult::Failed;
-            }
-        }
+        const DataResult caughtUp = CatchUpSolidRun(
+            start, k, run_, [&](size_t j) { return takesPartInUnpacking(walk_.files[j]); },
+            [&](size_t j, DataSink& discard) {
+                ReadError skipped;
+                const std::string* key = walk_.files[j].encrypted() ? (password ? password : &password_) : nullptr;
+                return decodeOne(j, discard, key, &skipped);
+            },
+            [&](size_t j) { return walk_.files[j].name; }, err);
+        if (caughtUp != DataResult::Ok) return caughtUp;
     }
     return decodeOne(k, sink, password, err);
 }
@@ -198,8 +185,8 @@ DataResult Rar4Reader::decodeOne(size_t k, DataSink& out, const std::string* pas
     const bool unpacking = takesPartInUnpacking(f);
     if (unpacking) {
         // Until this entry ends well, the decoder state is no base for the next one.
-        decodedThrough_ = k;
-        runBroken_ = true;
+        run_.decodedThrough = k;
+        run_.broken = true;
     }
     std::unique_ptr<Rar3Decryptor> cipher;
     if (f.encrypted()) {
@@ -248,7 +235,7 @@ DataResult Rar4Reader::decodeOne(size_t k, DataSink& out, const std::string* pas
     }
     if (result == DataResult::Ok && checked.crc() != f.crc) result = DataResult::CrcMismatch;
     // A CRC mismatch leaves the decoder in step with the stream; the later entries check their own.
-    if (unpacking) runBroken_ = result == DataResult::Failed || result == DataResult::Stopped;
+    if (unpacking) run_.broken = result == DataResult::Failed || result == DataResult::Stopped;
     return result;
 }
 
