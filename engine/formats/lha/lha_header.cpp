@@ -322,7 +322,12 @@ HeaderStatus ReadLhaHeader(const FileSource& file, int64_t offset, LhaHeader* ou
         // A level 2 header whose size is a multiple of 256 also starts with 0.
         if (got < static_cast<int64_t>(sizeof head) || !isMethodTag(head + 2) || head[20] != 2) return HeaderStatus::End;
     }
-    if (got < static_cast<int64_t>(sizeof head)) return HeaderStatus::End;  // a few stray bytes
+    if (got < static_cast<int64_t>(sizeof head)) {
+        // A few stray bytes end the archive, but the start of a header cut short is damage.
+        const bool tagStarts = got >= 3 && head[2] == '-' && (got < 4 || head[3] == 'l' || head[3] == 'p') &&
+                               (got < 7 || isMethodTag(head + 2));
+        return tagStarts ? HeaderStatus::Truncated : HeaderStatus::End;
+    }
     if (!isMethodTag(head + 2)) return HeaderStatus::Damaged;
     return readBody(file, offset, head, out);
 }

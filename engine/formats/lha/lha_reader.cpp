@@ -59,8 +59,11 @@ bool LhaReader::open(const ReaderSource& src, ReadError* err) {
         return false;
     }
     offset_ = std::max<int64_t>(0, src.startOffset);
+    // Only what is no header at all may be a self-extractor's program in front; a header that fails
+    // its checksum or is cut short is reported by next(), never skipped with its entries.
     LhaHeader first;
-    if (ReadLhaHeader(file_, offset_, &first) != HeaderStatus::Entry) {
+    const HeaderStatus status = ReadLhaHeader(file_, offset_, &first);
+    if (status != HeaderStatus::Entry && status != HeaderStatus::BadChecksum && status != HeaderStatus::Truncated) {
         const int64_t found = lha::FindLhaHeader(file_, offset_, kStubSearch);
         if (found >= 0) offset_ = found;
     }
