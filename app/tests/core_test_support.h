@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -48,14 +49,24 @@ public:
     QStringList titles;     // their titles
     QMessageBox::StandardButton button;
     std::function<void(QDialog*)> onDialog;
+    // A running job's progress window is no question and is left alone (rejecting it would cancel
+    // the job) unless a test wants to act on it here.
+    std::function<void(QDialog*)> onProgress;
     int dialogs = 0;        // other dialogs seen
 
 private:
     void poll() {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == handled_) return;
-        // A running job's progress window is no question; rejecting it would cancel the job.
-        if (modal->inherits("norvane::TfrmProgress")) return;
+        // The progress window is hidden, not closed, when its job ends: it counts anew once hidden.
+        if (progressSeen_ && !progressSeen_->isVisible()) progressSeen_ = nullptr;
+        if (modal->inherits("norvane::TfrmProgress")) {
+            if (!onProgress || modal == progressSeen_) return;
+            progressSeen_ = modal;
+            auto* progress = qobject_cast<QDialog*>(modal);
+            QTimer::singleShot(0, progress, [this, progress] { onProgress(progress); });
+            return;
+        }
         handled_ = modal;
         // The same long-lived dialog may be shown again; it counts anew once it has closed.
         if (auto* dialog = qobject_cast<QDialog*>(modal))
@@ -80,6 +91,7 @@ private:
 
     QTimer timer_;
     QWidget* handled_ = nullptr;
+    QPointer<QWidget> progressSeen_;
 };
 
 // Runs a tool in `folder`; fails the test (and returns false) when it does not end with 0.

@@ -143,12 +143,11 @@ class FlowsAddTest : public QObject {
         int progressShown = 0;
     };
     void Install(ModalAnswerer& answerer, Driver& driver) {
+        answerer.onProgress = [&driver](QDialog* dialog) {
+            ++driver.progressShown;
+            if (driver.onProgress) driver.onProgress(qobject_cast<norvane::TfrmProgress*>(dialog));
+        };
         answerer.onDialog = [&driver](QDialog* dialog) {
-            if (auto* progress = qobject_cast<norvane::TfrmProgress*>(dialog)) {
-                ++driver.progressShown;
-                if (driver.onProgress) driver.onProgress(progress);
-                return;
-            }
             if (auto* output = qobject_cast<norvane::TfrmViewOutput*>(dialog)) {
                 driver.outputLines << output->Memo1->toPlainText().split(u'\n', Qt::SkipEmptyParts);
                 output->accept();

@@ -374,9 +374,7 @@ private slots:
         QVERIFY(RunTool(big, "zip", {"-q", "-0", zip, "noise1.bin", "noise2.bin"}));
         open(zip);
         ModalAnswerer answerer;
-        answerer.onDialog = [](QDialog* dialog) {
-            if (auto* progress = qobject_cast<norvane::TfrmProgress*>(dialog)) progress->BitBtn1->click();
-        };
+        answerer.onProgress = [](QDialog* dialog) { qobject_cast<norvane::TfrmProgress*>(dialog)->BitBtn1->click(); };
         const QString dest = at("big-out");
         QVERIFY(TExtractFlow(window()).ExtractEntries(dest, 1, false, OverwriteChoice::Overwrite));
         const QMap<QString, QByteArray> got = Tree(dest);
