@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/crc.h"
 #include "engine/io/data_sink.h"
@@ -31,6 +32,23 @@ private:
     const FileSource& file_;
     int64_t pos_;
     uint64_t left_;
+};
+
+// Bytes already in memory, read front to back; they must outlive the source.
+class MemorySource : public ByteSource {
+public:
+    MemorySource(const uint8_t* data, size_t size) : data_(data), left_(size) {}
+    int64_t read(uint8_t* out, size_t size) override {
+        const size_t n = size < left_ ? size : left_;
+        if (n) std::memcpy(out, data_, n);
+        data_ += n;
+        left_ -= n;
+        return static_cast<int64_t>(n);
+    }
+
+private:
+    const uint8_t* data_;
+    size_t left_;
 };
 
 // Passes data on while counting it and computing its CRC-32.

@@ -25,12 +25,15 @@ enum class Known {
     CrcCatches,       // libarchive decodes it wrongly without noticing; our CRC-32 check fails it
     Partial,          // some entries cannot be read (reason); what we extract is in the reference
     Unreadable,       // nothing can be read (reason); the failure is reported through OnError
+    ReferenceFailed,  // the reference tool could not read it; the sample `expected` names holds the
+                      // same files, and we must extract exactly its reference
 };
 
 struct KnownDifference {
     const char* path;
     Known kind;
     const char* reason;
+    const char* expected = nullptr;  // Known::ReferenceFailed: the sample whose reference applies
 };
 
 constexpr const char* kOtherCharset = "not UTF-8 in another charset than GBK; Norvane reads such names as GBK";
@@ -43,6 +46,8 @@ constexpr const char* kFirstVolume =
     "the reference tool read the first volume only; we join the set (e.g. exe/test.exe then equals the "
     "same file in the ZIP samples)";
 constexpr const char* kNotDetected = "type detection finds no archive in this file";
+constexpr const char* kNoReduce = "no reference tool decodes reduce; the same three files are shrunk in the twin sample";
+constexpr const char* kShrunkTwin = "zip/sharpcompress/Zip.shrink.zip";
 
 const KnownDifference kKnown[] = {
     // ZIP
@@ -54,12 +59,10 @@ const KnownDifference kKnown[] = {
     {"zip/libarchive/test_read_format_zip_encryption_header.zip", Known::Unreadable, "PKWARE strong encryption"},
     {"zip/libarchive/test_read_format_zip_encryption_partially.zip", Known::Partial, "PKWARE strong encryption"},
     {"zip/macpacker/defaultArchive_password.zip", Known::Unreadable, "the password is not known"},
-    {"zip/sharpcompress/Zip.implode.zip", Known::Unreadable, "implode method (6)"},
-    {"zip/sharpcompress/Zip.shrink.zip", Known::Unreadable, "shrink method (1)"},
-    {"zip/sharpcompress/Zip.reduce1.zip", Known::Unreadable, "shrink and reduce methods"},
-    {"zip/sharpcompress/Zip.reduce2.zip", Known::Unreadable, "shrink and reduce methods"},
-    {"zip/sharpcompress/Zip.reduce3.zip", Known::Unreadable, "shrink and reduce methods"},
-    {"zip/sharpcompress/Zip.reduce4.zip", Known::Unreadable, "shrink and reduce methods"},
+    {"zip/sharpcompress/Zip.reduce1.zip", Known::ReferenceFailed, kNoReduce, kShrunkTwin},
+    {"zip/sharpcompress/Zip.reduce2.zip", Known::ReferenceFailed, kNoReduce, kShrunkTwin},
+    {"zip/sharpcompress/Zip.reduce3.zip", Known::ReferenceFailed, kNoReduce, kShrunkTwin},
+    {"zip/sharpcompress/Zip.reduce4.zip", Known::ReferenceFailed, kNoReduce, kShrunkTwin},
     // Cabinet
     {"cab/libarchive/test_read_format_cab_filename_cp932.cab", Known::NamesDiffer, kOtherCharset},
     {"cab/libmspack/cabextract_cabs_encoding-koi8.cab", Known::NamesDiffer, kOtherCharset},
@@ -330,6 +333,10 @@ void CheckFormats(const std::vector<std::string>& formats) {
             case Known::Unreadable:
                 EXPECT_FALSE(x.errors.empty()) << s.path;
                 EXPECT_NE(ours, reference) << s.path << ": now matches; drop it from the table";
+                break;
+            case Known::ReferenceFailed:
+                EXPECT_TRUE(x.errors.empty()) << s.path;
+                EXPECT_EQ(ours, ReadReference(root, known->expected)) << s.path;
                 break;
         }
     }

@@ -17,23 +17,8 @@ namespace norvane::engine::rar {
 // end of the entry's data, -1 on a read error.
 using PackedInput = ByteSource;
 
-// Packed bytes already in memory (filter programs inside a stream, tests, fuzzing). The bytes
-// must outlive the input.
-class MemoryInput : public PackedInput {
-public:
-    MemoryInput(const uint8_t* data, size_t size) : data_(data), left_(size) {}
-    int64_t read(uint8_t* out, size_t size) override {
-        const size_t n = size < left_ ? size : left_;
-        if (n) std::memcpy(out, data_, n);
-        data_ += n;
-        left_ -= n;
-        return static_cast<int64_t>(n);
-    }
-
-private:
-    const uint8_t* data_;
-    size_t left_;
-};
+// Packed bytes already in memory (filter programs inside a stream, tests, fuzzing).
+using MemoryInput = MemorySource;
 
 enum class UnpackStatus {
     Ok,       // unpackedSize bytes were written

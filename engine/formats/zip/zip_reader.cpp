@@ -9,6 +9,9 @@
 #include "engine/formats/zip/zip_crypto.h"
 #include "engine/formats/zip/zip_directory.h"
 #include "engine/methods/decoders.h"
+#include "engine/methods/explode.h"
+#include "engine/methods/unreduce.h"
+#include "engine/methods/unshrink.h"
 #include "engine/formats/libarchive/libarchive_reader.h"
 #include "engine/io/volumes.h"
 
@@ -155,6 +158,9 @@ DataResult ZipReader::decode(ByteSource& src, DataSink& sink, const ZipEntryInfo
     DecodeStatus status = DecodeStatus::Ok;
     switch (e.realMethod()) {
         case 0: status = copyStored(src, limited); break;
+        case 1: status = unshrink(src, limited, e.unpackedSize); break;
+        case 2: case 3: case 4: case 5: status = unreduce(src, limited, e.unpackedSize, e.realMethod() - 1); break;
+        case 6: status = explode(src, limited, e.unpackedSize, e.flags & 0x0002, e.flags & 0x0004); break;
         case 8: status = inflateRaw(src, limited); break;
         case 9: status = inflateDeflate64(src, limited); break;
         case 12: status = decodeBzip2(src, limited); break;
