@@ -89,7 +89,7 @@ std::unique_ptr<TUnBase> NewExtractorFor(TArcType type) {
     switch (type) {
         case atZip: case atZipExe: case atZipMV: return std::make_unique<TUnZip>();
         case atJar: return std::make_unique<TUnJar>();
-        case atTar: case atTarBZip2: case atTarXz: case atTarZstd: return std::make_unique<TUnTar>();
+        case atTar: case atTarGZip: case atTarBZip2: case atTarXz: case atTarZstd: return std::make_unique<TUnTar>();
         case atGZip: return std::make_unique<TUnGZip>();
         case atLha: case atLhaExe: case atLzh: case atLzhExe: return std::make_unique<TUnLha>();
         case atCab: return std::make_unique<TUnCab>();

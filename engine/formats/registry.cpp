@@ -1,8 +1,10 @@
 // The one list of format handlers, and the engine's view of a file's type: the detection
-// procedure first, libarchive's bidders for what it does not recognise.
+// procedure first (a gzip file holding a tar then counts as atTarGZip), libarchive's bidders for
+// what it does not recognise.
 #include "engine/formats/registry.h"
 
 #include "engine/formats/handlers.h"
+#include "engine/formats/gzip/gzip_stream.h"
 #include "engine/formats/libarchive/libarchive_reader.h"
 
 #include <archive.h>
@@ -47,6 +49,11 @@ const FormatHandler* HandlerForType(TArcType type) {
 Detection DetectForEngine(const std::string& path) {
     Detection d = DetectArchiveType(path);
     if (d.startOffset < 0) d.startOffset = d.signatureOffset > 0 ? d.signatureOffset : 0;
+    // A gzip file holding a tar is browsed as that tar; any other gzip file stays one entry.
+    if (d.type == atGZip) {
+        FileSource file;
+        if (file.open(path) && GzipHoldsTar(file, d.startOffset)) d.type = atTarGZip;
+    }
     if (d.type == atNA || d.type == atUnknown) {
         int filter = 0;
         if (const int format = BidEngineOnlyFormat(path, &filter)) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "common/crc.h"
 #include "engine/io/data_sink.h"
@@ -32,6 +33,16 @@ private:
     const FileSource& file_;
     int64_t pos_;
     uint64_t left_;
+};
+
+// The output of a decoder the engine runs itself (a compressed file read as what it holds), with
+// how far into the file the decoder has read, for progress. After read() gave -1, the engine
+// error number (errCrcCheck for a checksum that does not match) and a detail say why.
+class DecodedStream : public ByteSource {
+public:
+    virtual int64_t filePosition() const = 0;
+    virtual int errorCode() const = 0;  // 0 while nothing failed
+    virtual const std::string& errorText() const = 0;
 };
 
 // Bytes already in memory, read front to back; they must outlive the source.

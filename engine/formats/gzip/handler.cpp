@@ -1,15 +1,14 @@
 // gzip (RFC 1952), one entry per file: the name from the header (or the archive's name without
 // its extension), the stored CRC-32 and size from the trailer. Multi-member files decode as one
 // stream, as gzip does. The old Unix compress (.Z), which detection also calls gzip, is decoded
-// by libarchive's compress filter.
+// by libarchive's compress filter. A gzip file holding a tar is the tar handler's (atTarGZip).
 #include "engine/formats/handlers.h"
 
 #include "common/text_encoding.h"
 #include "engine/model/error_codes.h"
 #include "engine/io/byte_stream.h"
+#include "engine/formats/gzip/gzip_stream.h"
 #include "engine/formats/libarchive/libarchive_reader.h"
-
-#include <zlib.h>
 
 #include <memory>
 #include <vector>
@@ -102,51 +101,17 @@ public:
 
     DataResult readData(DataSink& sink, PasswordSource*, ReadError* err) override {
         *err = {};
-        std::vector<uint8_t> in(64 * 1024), out(256 * 1024);
-        z_stream z{};
-        if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return fail(err, errOutOfMemory);
-        std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
-        pos_ = start_;
-        bool inputEnded = false;
+        GzipStream stream(file_, start_);
+        std::vector<uint8_t> out(256 * 1024);
         for (;;) {
-            if (z.avail_in == 0 && !inputEnded) {
-                const int64_t got = file_.readAt(pos_, in.data(), in.size());
-                if (got < 0) return fail(err, errReadingFile);
-                pos_ += got;
-                inputEnded = got == 0;
-                z.next_in = in.data();
-                z.avail_in = static_cast<uInt>(got);
+            const int64_t got = stream.read(out.data(), out.size());
+            pos_ = stream.filePosition();
+            if (got == 0) return DataResult::Ok;
+            if (got < 0) {
+                *err = {stream.errorCode(), stream.errorText()};
+                return err->code == errCrcCheck ? DataResult::CrcMismatch : DataResult::Failed;
             }
-            z.next_out = out.data();
-            z.avail_out = static_cast<uInt>(out.size());
-            const int rc = inflate(&z, Z_NO_FLUSH);
-            const size_t produced = out.size() - z.avail_out;
-            if (produced && !sink.write(out.data(), produced)) return DataResult::Stopped;
-            if (rc == Z_STREAM_END) {
-                // Another member may follow; anything else after a member is ignored, as gzip does
-                // with trailing zeros.
-                if (z.avail_in == 0 && !inputEnded) {
-                    const int64_t got = file_.readAt(pos_, in.data(), in.size());
-                    if (got < 0) return fail(err, errReadingFile);
-                    pos_ += got;
-                    z.next_in = in.data();
-                    z.avail_in = static_cast<uInt>(got);
-                    inputEnded = got == 0;
-                }
-                if (z.avail_in >= 2 && z.next_in[0] == 0x1F && z.next_in[1] == 0x8B) {
-                    inflateReset(&z);
-                    continue;
-                }
-                return DataResult::Ok;
-            }
-            if (rc == Z_DATA_ERROR && z.msg &&
-                (std::string(z.msg) == "incorrect data check" || std::string(z.msg) == "incorrect length check"))
-                return DataResult::CrcMismatch;
-            if (rc == Z_BUF_ERROR && inputEnded) return fail(err, errUnexpectedEof);
-            if (rc != Z_OK && rc != Z_BUF_ERROR) {
-                *err = {errDecompression, z.msg ? z.msg : ""};
-                return DataResult::Failed;
-            }
+            if (!sink.write(out.data(), static_cast<size_t>(got))) return DataResult::Stopped;
         }
     }
 
@@ -156,10 +121,6 @@ private:
     static bool truncated(ReadError* err) {
         *err = {errUnexpectedEof, "gzip header"};
         return false;
-    }
-    static DataResult fail(ReadError* err, int code) {
-        *err = {code, {}};
-        return DataResult::Failed;
     }
     bool readZeroTerminated(int64_t* pos, std::string* out) {
         uint8_t buf[256];

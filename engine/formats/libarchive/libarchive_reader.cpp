@@ -11,6 +11,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
 #include <strings.h>
@@ -54,6 +55,23 @@ la_int64_t clientSkip(struct archive* a, void* data, la_int64_t request) {
     (void)a;
     c->pos += step;
     return step;
+}
+
+// A stream the engine decodes, as libarchive sees it: read front to back, never sought.
+struct ClientStream {
+    DecodedStream* stream = nullptr;
+    std::vector<uint8_t> buf = std::vector<uint8_t>(128 * 1024);
+};
+
+la_ssize_t streamRead(struct archive* a, void* data, const void** out) {
+    auto* c = static_cast<ClientStream*>(data);
+    const int64_t got = c->stream->read(c->buf.data(), c->buf.size());
+    if (got < 0) {
+        archive_set_error(a, EIO, "%s", "compressed data damaged");
+        return ARCHIVE_FATAL;
+    }
+    *out = c->buf.data();
+    return got;
 }
 
 std::string wideToUtf8(const wchar_t* w) {
@@ -105,6 +123,16 @@ public:
         }
         a_ = archive_read_new();
         format_.enable(a_, src.type);
+        if (format_.decoded && parts.size() == 1 && (stream_ = format_.decoded(src.type, joined_, base_))) {
+            streamClient_.stream = stream_.get();
+            archive_read_set_callback_data(a_, &streamClient_);
+            archive_read_set_read_callback(a_, streamRead);
+            if (archive_read_open1(a_) != ARCHIVE_OK) {
+                *err = {errUnknownFileType, message()};
+                return false;
+            }
+            return true;
+        }
         archive_read_set_callback_data(a_, clients_[0].get());
         for (size_t i = 1; i < clients_.size(); ++i) archive_read_append_callback_data(a_, clients_[i].get());
         archive_read_set_read_callback(a_, clientRead);
@@ -121,7 +149,7 @@ public:
         *err = {};
         if (state_ == State::Data) archive_read_data_skip(a_);
         if (state_ == State::Ended) return false;
-        const int64_t headerPos = base_ + archive_filter_bytes(a_, 0);
+        const int64_t headerPos = (stream_ ? 0 : base_) + archive_filter_bytes(a_, 0);
         if (format_.plausible && !format_.plausible(joined_, headerPos)) {
             state_ = State::Ended;
             *err = {errBadFileHeader, "header sizes beyond the end of the file"};
@@ -131,11 +159,15 @@ public:
         const int rc = archive_read_next_header(a_, &e);
         if (rc == ARCHIVE_EOF) {
             state_ = State::Ended;
+            // libarchive stops at the archive's end marker; the compressed stream goes on to its
+            // own end, where its checksum tells whether anything on the way was damaged.
+            if (stream_ && !drainStream()) *err = streamError();
             return false;
         }
         if (rc < ARCHIVE_WARN) {
             state_ = State::Ended;
             *err = {mentions(archive_error_string(a_), "truncated") ? errUnexpectedEof : errBadFileHeader, message()};
+            if (streamFailed()) *err = streamError();
             return false;
         }
         state_ = State::Data;
@@ -172,6 +204,11 @@ public:
                 }
                 break;
             }
+            if (rc < ARCHIVE_OK && streamFailed()) {
+                state_ = State::Ended;
+                *err = streamError();
+                return err->code == errCrcCheck ? DataResult::CrcMismatch : DataResult::Failed;
+            }
             if (rc < ARCHIVE_OK) {
                 const char* text = archive_error_string(a_);
                 *err = {errDecompression, message()};
@@ -192,10 +229,19 @@ public:
         return DataResult::Ok;
     }
 
-    int64_t position() const override { return base_ + archive_filter_bytes(a_, 0); }
+    int64_t position() const override { return stream_ ? stream_->filePosition() : base_ + archive_filter_bytes(a_, 0); }
 
 private:
     enum class State { Header, Data, Read, Ended };
+
+    bool streamFailed() const { return stream_ && stream_->errorCode(); }
+    bool drainStream() {
+        int64_t got;
+        while ((got = stream_->read(streamClient_.buf.data(), streamClient_.buf.size())) > 0) {
+        }
+        return got == 0;
+    }
+    ReadError streamError() const { return {stream_->errorCode(), stream_->errorText()}; }
 
     bool writeZeros(DataSink& sink, int64_t upTo) {
         static const uint8_t zeros[64 * 1024] = {};
@@ -249,6 +295,8 @@ private:
 
     LibarchiveFormat format_;
     std::vector<std::unique_ptr<ClientFile>> clients_;
+    std::unique_ptr<DecodedStream> stream_;
+    ClientStream streamClient_;
     FileSource joined_;
     int64_t base_ = 0;
     struct archive* a_ = nullptr;

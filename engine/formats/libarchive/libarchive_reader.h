@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/formats/reader.h"
+#include "engine/io/byte_stream.h"
 #include "engine/io/file_source.h"
 
 namespace norvane::engine {
@@ -29,6 +30,9 @@ struct LibarchiveFormat {
     bool (*plausible)(const FileSource& file, int64_t headerPos) = nullptr;
     // The parts of a volume set that starts with the given file (null: never more than one).
     std::vector<std::string> (*volumes)(const std::string& first) = nullptr;
+    // A compressed form the engine decodes itself (a tar inside gzip): the stream libarchive reads
+    // in place of the file's bytes from the archive's start, or null to read the file as it is.
+    std::unique_ptr<DecodedStream> (*decoded)(TArcType type, const FileSource& file, int64_t start) = nullptr;
 };
 
 std::unique_ptr<ArchiveReader> OpenLibarchiveReader(const ReaderSource& src, const LibarchiveFormat& format,
