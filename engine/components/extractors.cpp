@@ -45,6 +45,8 @@ bool TUnLha::AcceptsType(TArcType t) const { return t == atLha || t == atLhaExe 
 bool TUnCab::AcceptsType(TArcType t) const { return t == atCab || t == atCabExe; }
 bool TUnRar::AcceptsType(TArcType t) const { return t == atRar || t == atRarExe; }
 bool TUUDecode::AcceptsType(TArcType t) const { return t == atUUE; }
+bool TUnArc::AcceptsType(TArcType t) const { return t == atArc || t == atArcExe || t == atPak || t == atPakExe; }
+bool TUnACE::AcceptsType(TArcType t) const { return t == atAce || t == atAceExe; }
 bool TUnArchive::AcceptsType(TArcType t) const {
     return t == at7z || t == atIso || t == atCpio || t == atDeb || t == atRpm || t == atXar || isTarFamily(t);
 }
@@ -95,6 +97,10 @@ std::unique_ptr<TUnBase> NewExtractorFor(TArcType type) {
         case atCab: return std::make_unique<TUnCab>();
         case atRar: case atRarExe: return std::make_unique<TUnRar>();
         case atUUE: return std::make_unique<TUUDecode>();
+        // PAK and self-extracting ACE archives have no extractor in the window's table; both
+        // are read like their plain forms rather than extracting nothing.
+        case atArc: case atArcExe: case atPak: case atPakExe: return std::make_unique<TUnArc>();
+        case atAce: case atAceExe: return std::make_unique<TUnACE>();
         case at7z: case atIso: case atCpio: case atDeb: case atRpm: case atXar: return std::make_unique<TUnArchive>();
         default: return nullptr;
     }

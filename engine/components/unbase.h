@@ -131,6 +131,22 @@ protected:
     bool AcceptsType(TArcType type) const override;
 };
 
+// ARC and PAK archives and their self-extracting forms.
+class TUnArc : public TUnBase {
+public:
+    explicit TUnArc(std::string name = "UnArc1") : TUnBase(std::move(name)) {}
+protected:
+    bool AcceptsType(TArcType type) const override;
+};
+
+// ACE archives, self-extracting ones included (their archive starts inside the program).
+class TUnACE : public TUnBase {
+public:
+    explicit TUnACE(std::string name = "UnACE1") : TUnBase(std::move(name)) {}
+protected:
+    bool AcceptsType(TArcType type) const override;
+};
+
 class TUUDecode : public TUnBase {
 public:
     explicit TUUDecode(std::string name = "UUDecode1") : TUnBase(std::move(name)) {}

@@ -13,5 +13,7 @@ extern const FormatHandler kCabHandler;
 extern const FormatHandler kRarHandler;
 extern const FormatHandler kUueHandler;
 extern const FormatHandler kMiscHandler;
+extern const FormatHandler kArcHandler;
+extern const FormatHandler kAceHandler;
 
 }  // namespace norvane::engine

@@ -4,6 +4,7 @@
 #include "engine/formats/registry.h"
 
 #include "engine/formats/handlers.h"
+#include "engine/formats/arc/arc_reader.h"
 #include "engine/formats/gzip/gzip_stream.h"
 #include "engine/formats/libarchive/libarchive_reader.h"
 
@@ -15,7 +16,7 @@ namespace {
 // Order does not matter for lookup: every type belongs to at most one handler.
 const FormatHandler* const kHandlers[] = {
     &kZipHandler, &kTarHandler, &kGzipHandler, &kLhaHandler, &kCabHandler,
-    &kRarHandler, &kUueHandler, &kMiscHandler,
+    &kRarHandler, &kUueHandler, &kMiscHandler, &kArcHandler, &kAceHandler,
 };
 
 TArcType engineOnlyType(int format, int filter) {
@@ -53,6 +54,13 @@ Detection DetectForEngine(const std::string& path) {
     if (d.type == atGZip) {
         FileSource file;
         if (file.open(path) && GzipHoldsTar(file, d.startOffset)) d.type = atTarGZip;
+    }
+    // An ARC archive whose first member is packed or squeezed starts with bytes the procedure
+    // does not list; a well-formed chain of member headers is recognised here.
+    if ((d.type == atNA || d.type == atUnknown) && LooksLikeArcArchive(path)) {
+        d.type = atArc;
+        d.startOffset = 0;
+        return d;
     }
     if (d.type == atNA || d.type == atUnknown) {
         int filter = 0;

@@ -19,6 +19,20 @@ std::string lower(std::string s) {
     return s;
 }
 
+// The parts after first (whose three-letter extension is replaced): letter00 ... letter99, then the
+// next letter, as long as they exist; upper case when first's extension is.
+void appendLettered(const std::string& first, char letter, std::vector<std::string>* out) {
+    const std::string stem = first.substr(0, first.size() - 3);
+    const bool upper = isupper(static_cast<unsigned char>(first[first.size() - 3]));
+    for (int n = 0; n < 26 * 100 && letter + n / 100 <= 'z'; ++n) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, "%c%02d", (upper ? toupper(letter) : letter) + n / 100, n % 100);
+        const std::string next = stem + ext;
+        if (!exists(next)) break;
+        out->push_back(next);
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> SplitZipParts(const std::string& zipPath, int lastDisk, const VolumeQuery& query) {
@@ -62,17 +76,14 @@ std::vector<std::string> RarVolumes(const std::string& first) {
         }
     }
     // name.rar, then name.r00 ... name.r99, name.s00 ...
-    if (low.size() > 4 && low.compare(low.size() - 4, 4, ".rar") == 0) {
-        const std::string stem = first.substr(0, first.size() - 3);
-        const bool upper = isupper(static_cast<unsigned char>(first[first.size() - 3]));
-        for (int n = 0; n < 26 * 100; ++n) {
-            char ext[8];
-            std::snprintf(ext, sizeof ext, "%c%02d", (upper ? 'R' : 'r') + n / 100, n % 100);
-            const std::string next = stem + ext;
-            if (!exists(next)) break;
-            out.push_back(next);
-        }
-    }
+    if (low.size() > 4 && low.compare(low.size() - 4, 4, ".rar") == 0) appendLettered(first, 'r', &out);
+    return out;
+}
+
+std::vector<std::string> AceVolumes(const std::string& first) {
+    std::vector<std::string> out{first};
+    const std::string low = lower(first);
+    if (low.size() > 4 && low.compare(low.size() - 4, 4, ".ace") == 0) appendLettered(first, 'c', &out);
     return out;
 }
 

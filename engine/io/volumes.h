@@ -1,6 +1,7 @@
 // The names of a volume set's parts, from the name of the part the user opened: split ZIP
 // (name.z01, name.z02, ..., name.zip last), RAR (name.part1.rar, name.part2.rar, ... or
-// name.rar, name.r00, name.r01, ...) and numbered parts (name.001, name.002, ...).
+// name.rar, name.r00, name.r01, ...), ACE (name.ace, name.c00, ...) and numbered parts
+// (name.001, name.002, ...).
 #pragma once
 
 #include <functional>
@@ -18,6 +19,9 @@ std::vector<std::string> SplitZipParts(const std::string& zipPath, int lastDisk,
 
 // The RAR volumes that follow first and exist, first itself included.
 std::vector<std::string> RarVolumes(const std::string& first);
+
+// The ACE volumes that follow first and exist (name.ace, then name.c00, name.c01, ...).
+std::vector<std::string> AceVolumes(const std::string& first);
 
 // The name of the part after `part` when the last number in its file name counts the parts,
 // keeping its width (name.001 -> name.002, name.uu9 -> name.uu10, part1.uue -> part2.uue).

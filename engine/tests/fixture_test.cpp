@@ -38,6 +38,7 @@ struct KnownDifference {
 
 constexpr const char* kOtherCharset = "not UTF-8 in another charset than GBK; Norvane reads such names as GBK";
 constexpr const char* kUpperCase = "lhasa lower-cases names from DOS archives; we keep names as stored";
+constexpr const char* kArcUpperCase = "nomarch lower-cases names from DOS archives; we keep names as stored";
 constexpr const char* kLhaHeader = "libarchive's LHA reader refuses this header";
 constexpr const char* kLhaMethod = "a method libarchive does not decode (-lh1- -lh2- -lh3- -lz5-)";
 constexpr const char* kRarCrypt = "encrypted RAR 5: libarchive cannot decrypt; the entries are listed as encrypted";
@@ -201,6 +202,20 @@ const KnownDifference kKnown[] = {
      "the reference could not decrypt it; we extract the same files as the plain RAR samples"},
     {"rar/sharpcompress/Rar5.encrypted_filesOnly.rar", Known::Unreadable, kRarCrypt},
     {"rar/sharpcompress/Rar5.encrypted_filesAndHeader.rar", Known::Unreadable, kRarCrypt},
+    // ARC
+    {"arc/sharpcompress/Arc.uncompressed.arc", Known::NamesDiffer, kArcUpperCase},
+    {"arc/sharpcompress/Arc.squeezed.arc", Known::NamesDiffer, kArcUpperCase},
+    {"arc/sharpcompress/Arc.crunched.arc", Known::NamesDiffer, kArcUpperCase},
+    {"arc/sharpcompress/Arc.squashed.arc", Known::NamesDiffer, kArcUpperCase},
+    {"arc/unarc/store.arc", Known::NamesDiffer, kArcUpperCase},
+    {"arc/unarc/crunch.arc", Known::NamesDiffer, kArcUpperCase},
+    {"arc/unarc/crunch2.arc", Known::NamesDiffer, kArcUpperCase},
+    {"arc/unarc/squashed.arc", Known::NamesDiffer, kArcUpperCase},
+    {"arc/unarc/cpm.arc", Known::NamesDiffer, kArcUpperCase},
+    // ACE
+    {"ace/sharpcompress/Ace.encrypted.ace", Known::Unreadable,
+     "ACE's Blowfish variant is not reproduced yet: with the right password the entries still fail their "
+     "check, so they are reported as a failed password"},
     // UU
     {"uu/libarchive/test_read_filter_uudecode_base64_raw.uu", Known::Unreadable, kNotDetected},
 };
@@ -349,6 +364,8 @@ TEST(Fixtures, Lha) { CheckFormats({"lha", "sfx-lha"}); }
 TEST(Fixtures, Cab) { CheckFormats({"cab"}); }
 TEST(Fixtures, Rar) { CheckFormats({"rar", "sfx-rar"}); }
 TEST(Fixtures, UuAndXx) { CheckFormats({"uu"}); }
+TEST(Fixtures, Arc) { CheckFormats({"arc"}); }
+TEST(Fixtures, Ace) { CheckFormats({"ace"}); }
 
 }  // namespace
 }  // namespace norvane::test
