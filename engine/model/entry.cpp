@@ -1,7 +1,10 @@
-// The display rules of the per-entry record: ratio, attribute text and date-time conversions.
+// The rules of the per-entry record: its name from stored bytes, ratio, attribute text and
+// date-time conversions.
 #include "engine/model/entry.h"
 
 #include "common/dos_time.h"
+#include "common/name_encoding.h"
+#include "common/text_encoding.h"
 
 #include <cmath>
 
@@ -36,6 +39,12 @@ char sxS(uint32_t attr, uint32_t execBit, uint32_t specialBit, char fill) {
 }
 
 }  // namespace
+
+void SetStoredName(TArcEntry* entry, std::string_view stored, const std::string& encoding) {
+    entry->FileName = DecodeStoredName(stored, encoding);
+    if (isValidUtf8(stored)) entry->RawName.clear();
+    else entry->RawName.assign(stored);
+}
 
 TDateTime DateTimeFromUnix(time_t t) {
     struct tm lt {};

@@ -6,6 +6,7 @@
 
 #include "engine_test_support.h"
 
+#include "common/name_encoding.h"
 #include "common/text_encoding.h"
 
 #include <cstdlib>
@@ -36,7 +37,6 @@ struct KnownDifference {
     const char* expected = nullptr;  // Known::ReferenceFailed: the sample whose reference applies
 };
 
-constexpr const char* kOtherCharset = "not UTF-8 in another charset than GBK; Norvane reads such names as GBK";
 constexpr const char* kUpperCase = "lhasa lower-cases names from DOS archives; we keep names as stored";
 constexpr const char* kArcUpperCase = "nomarch lower-cases names from DOS archives; we keep names as stored";
 constexpr const char* kLhaHeader = "libarchive's LHA reader refuses this header";
@@ -53,9 +53,6 @@ constexpr const char* kShrunkTwin = "zip/sharpcompress/Zip.shrink.zip";
 const KnownDifference kKnown[] = {
     // ZIP
     {"zip/libarchive/test_compat_zip_8.zip", Known::NamesDiffer, "'\\' in a stored name separates folders"},
-    {"zip/libarchive/test_read_format_zip_filename_cp932.zip", Known::NamesDiffer, kOtherCharset},
-    {"zip/libarchive/test_read_format_zip_filename_cp866.zip", Known::NamesDiffer, kOtherCharset},
-    {"zip/libarchive/test_read_format_zip_filename_koi8r.zip", Known::NamesDiffer, kOtherCharset},
     {"zip/libarchive/test_read_format_zip_encryption_data.zip", Known::Unreadable, "PKWARE strong encryption"},
     {"zip/libarchive/test_read_format_zip_encryption_header.zip", Known::Unreadable, "PKWARE strong encryption"},
     {"zip/libarchive/test_read_format_zip_encryption_partially.zip", Known::Partial, "PKWARE strong encryption"},
@@ -65,10 +62,9 @@ const KnownDifference kKnown[] = {
     {"zip/sharpcompress/Zip.reduce3.zip", Known::ReferenceFailed, kNoReduce, kShrunkTwin},
     {"zip/sharpcompress/Zip.reduce4.zip", Known::ReferenceFailed, kNoReduce, kShrunkTwin},
     // Cabinet
-    {"cab/libarchive/test_read_format_cab_filename_cp932.cab", Known::NamesDiffer, kOtherCharset},
-    {"cab/libmspack/cabextract_cabs_encoding-koi8.cab", Known::NamesDiffer, kOtherCharset},
-    {"cab/libmspack/cabextract_cabs_encoding-latin1.cab", Known::NamesDiffer, kOtherCharset},
-    {"cab/libmspack/cabextract_cabs_encoding-sjis.cab", Known::NamesDiffer, kOtherCharset},
+    {"cab/libmspack/cabextract_cabs_encoding-latin1.cab", Known::NamesDiffer,
+     "names that list the bytes 0xA0-0xFF in ISO-8859-1 order, an alphabet rather than names; read as the "
+     "Cyrillic alphabet of Windows-1251, which they equally are"},
     {"cab/libmspack/cabextract_cabs_utf8-stresstest.cab", Known::Partial,
      "names of control characters and non-characters: two are empty once made safe, others show differently"},
     {"cab/libarchive/test_read_format_cab_lzx_16bit.cab", Known::Unreadable, "LZX variant libarchive cannot decode"},
@@ -247,22 +243,27 @@ std::vector<Sample> ReadManifest(const std::string& root) {
 }
 
 // The reference extraction: name -> hash, symlinks as "link:target". "\xNN" stays as written.
-std::map<std::string, std::string> ReadReference(const std::string& root, const std::string& path) {
+std::map<std::string, std::string> ReadReference(const std::string& root, const std::string& path,
+                                                 const std::string& encoding = {}) {
     std::string flat = path;
     for (size_t i = flat.find('/'); i != std::string::npos; i = flat.find('/', i + 2)) flat.replace(i, 1, "__");
     std::ifstream in(root + "/_reference/" + flat + ".sha256");
-    std::map<std::string, std::string> out;
+    std::vector<std::pair<std::string, std::string>> entries;  // stored name, hash
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind("# symlink ", 0) == 0) {
             const size_t arrow = line.find(" -> ");
-            if (arrow != std::string::npos) out[line.substr(10, arrow - 10)] = "link:" + line.substr(arrow + 4);
+            if (arrow != std::string::npos) entries.emplace_back(line.substr(10, arrow - 10), "link:" + line.substr(arrow + 4));
             continue;
         }
         if (line.empty() || line[0] == '#' || line.size() < 66) continue;
-        // The reference keeps names that are not UTF-8 as bytes; Norvane reads them as GBK.
-        out[archiveNameToUtf8(line.substr(66))] = line.substr(0, 64);
+        entries.emplace_back(line.substr(66), line.substr(0, 64));
     }
+    // The reference keeps names that are not UTF-8 as the archive's bytes; they are read in the
+    // code page Norvane chose for the archive (whether that choice is right is checked below and
+    // by the name encoding tests).
+    std::map<std::string, std::string> out;
+    for (const auto& [name, hash] : entries) out[DecodeStoredName(name, encoding)] = hash;
     return out;
 }
 
@@ -305,7 +306,6 @@ void CheckFormats(const std::vector<std::string>& formats) {
     for (const Sample& s : ReadManifest(root)) {
         if (std::find(formats.begin(), formats.end(), s.format) == formats.end()) continue;
         const std::string archive = std::string(root) + "/" + s.path;
-        const auto reference = ReadReference(root, s.path);
         const KnownDifference* known = FindKnown(s.path);
         TZipTV probe;
         probe.SetArchiveFile(archive);
@@ -316,6 +316,7 @@ void CheckFormats(const std::vector<std::string>& formats) {
         if (!s.password.empty()) extractor->Passwords = {s.password};
         TempDir out;
         const Extraction x = RunExtractor(*extractor, archive, out.path());
+        const auto reference = ReadReference(root, s.path, extractor->ArchiveNameEncoding());
         std::map<std::string, std::string> ours;
         for (const auto& [name, hash] : HashTree(out.path())) ours[EscapeLikeReference(name)] = hash;
         ++checked;
@@ -356,6 +357,28 @@ void CheckFormats(const std::vector<std::string>& formats) {
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// Samples whose reference kept the names' bytes: the code page chosen for each must give the names
+// they really have. Zip.*.zip are PKZIP archives from a Russian DOS (their twins, Zip.zip64.zip
+// and WinZip26.zip, store "тест.txt" in UTF-8); the Unicode path fields of the 7075 sample say
+// ö, ä and å, the CP437 reading of its names; Tar.tar's twin Tar.tar.gz of the same maker.
+TEST(Fixtures, NamesTheReferenceKeptAsBytesComeOutRight) {
+    const char* root = std::getenv("NORVANE_FIXTURES");
+    if (!root || !fs::exists(root)) GTEST_SKIP() << "fixtures not present";
+    const std::pair<const char*, const char*> expected[] = {
+        {"zip/sharpcompress/Zip.deflate.zip", "тест.txt"},
+        {"zip/sharpcompress/Zip.implode.zip", "ΓÑßΓ.txt"},  // its Unicode path field says so
+        {"zip/sharpcompress/Zip.bzip2.zip", "тест.txt"},
+        {"zip/libarchive/test_read_format_zip_7075_utf8_paths.zip", "File 2 - ö.txt"},
+        {"zip/libarchive/test_read_format_zip_7075_utf8_paths.zip", "File 3 - ä.txt"},
+        {"zip/libarchive/test_read_format_zip_filename_utf8_ru2.zip", "ПРИВЕТ"},
+        {"tar/sharpcompress/Tar.tar", "тест.txt"},
+    };
+    for (const auto& [sample, name] : expected) {
+        const Listing l = List(std::string(root) + "/" + sample);
+        EXPECT_GE(IndexOf(l, name), 0) << sample << " lacks " << name;
+    }
 }
 
 TEST(Fixtures, ZipAndJar) { CheckFormats({"zip", "jar", "sfx-zip"}); }

@@ -12,7 +12,7 @@ constexpr TArcType kTypes[] = {atCab, atCabExe};
 void enable(struct archive* a, TArcType) { archive_read_support_format_cab(a); }
 
 std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
-    return OpenLibarchiveReader(src, {enable, nullptr}, err);
+    return OpenLibarchiveReader(src, {.enable = enable, .enrich = nullptr, .codePageNames = true}, err);
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ public:
         uint8_t t[8];
         if (!file_.readExact(trailerAt, t, 8)) return truncated(err);
         TArcEntry& e = entry_;
-        e.FileName = storedName.empty() ? decompressedName(src.path) : archiveNameToUtf8(storedName);
+        if (storedName.empty()) e.FileName = decompressedName(src.path);
+        else SetStoredName(&e, storedName, src.nameEncoding);
         e.CRC = loadLe32(t);
         e.UnpackedSize = loadLe32(t + 4);
         e.PackedSize = static_cast<uint64_t>(trailerAt - pos);

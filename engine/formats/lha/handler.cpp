@@ -74,10 +74,10 @@ void enrich(const FileSource& file, int64_t /*archiveStart*/, int64_t pos, TArcE
     } else if (level == 2 || level == 3) {
         stored = extendedFileName(file, pos, level);
     }
-    std::string name = e->FileName;
+    // Compared as stored: the name's bytes, or its UTF-8 form when it has no other.
+    std::string name = e->RawName.empty() ? e->FileName : e->RawName;
     if (!name.empty() && name.back() == '/') name.pop_back();
-    if (!e->IsDirectory && (loadLe32(h + 11) != e->UnpackedSize ||
-                            archiveNameToUtf8(lastComponent(stored)) != lastComponent(name)))
+    if (!e->IsDirectory && (loadLe32(h + 11) != e->UnpackedSize || lastComponent(stored) != lastComponent(name)))
         return;
     e->MethodName.assign(reinterpret_cast<const char*>(h + 2), 5);
     e->MethodCode = static_cast<uint16_t>(h[5]);
@@ -116,7 +116,7 @@ bool plausible(const FileSource& file, int64_t pos) {
 void enable(struct archive* a, TArcType) { archive_read_support_format_lha(a); }
 
 std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
-    return OpenLibarchiveReader(src, {.enable = enable, .enrich = enrich, .plausible = plausible}, err);
+    return OpenLibarchiveReader(src, {.enable = enable, .enrich = enrich, .plausible = plausible, .codePageNames = true}, err);
 }
 
 }  // namespace

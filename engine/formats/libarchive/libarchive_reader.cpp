@@ -3,6 +3,7 @@
 // seekable formats (7z, ISO 9660) read the same way as streams.
 #include "engine/formats/libarchive/libarchive_reader.h"
 
+#include "common/name_encoding.h"
 #include "common/text_encoding.h"
 #include "engine/model/error_codes.h"
 #include "engine/io/byte_stream.h"
@@ -86,9 +87,11 @@ std::string wideToUtf8(const wchar_t* w) {
     return out;
 }
 
+// A name as libarchive gives it: bytes as stored (in the archive's code page unless UTF-8), or
+// wide characters where the format stores Unicode.
 std::string entryName(struct archive_entry* e, const char* (*mbs)(struct archive_entry*),
-                      const wchar_t* (*wide)(struct archive_entry*)) {
-    if (const char* n = mbs(e)) return archiveNameToUtf8(n);
+                      const wchar_t* (*wide)(struct archive_entry*), const std::string& encoding) {
+    if (const char* n = mbs(e)) return DecodeStoredName(n, encoding);
     if (const wchar_t* w = wide(e)) return wideToUtf8(w);
     return {};
 }
@@ -103,6 +106,7 @@ public:
     }
 
     bool open(const ReaderSource& src, ReadError* err) {
+        nameEncoding_ = src.nameEncoding;
         // Every part of a volume set is one client of libarchive, which moves from one to the
         // next; joined_ sees them as one file, where libarchive's positions point.
         const std::vector<std::string> parts =
@@ -230,6 +234,9 @@ public:
     }
 
     int64_t position() const override { return stream_ ? stream_->filePosition() : base_ + archive_filter_bytes(a_, 0); }
+    bool namesWorthAFirstWalk() const override {
+        return format_.codePageNames && !stream_ && archive_filter_code(a_, 0) == ARCHIVE_FILTER_NONE;
+    }
 
 private:
     enum class State { Header, Data, Read, Ended };
@@ -260,15 +267,16 @@ private:
 
     void describe(struct archive_entry* e, int64_t headerPos, TArcEntry* out) {
         TArcEntry t;
-        t.FileName = entryName(e, archive_entry_pathname, archive_entry_pathname_w);
+        t.FileName = entryName(e, archive_entry_pathname, archive_entry_pathname_w, nameEncoding_);
+        if (const char* stored = archive_entry_pathname(e); stored && !isValidUtf8(stored)) t.RawName = stored;
         const mode_t type = archive_entry_filetype(e);
         t.IsDirectory = type == AE_IFDIR;
         t.IsSymlink = type == AE_IFLNK;
         if (archive_entry_hardlink(e) || archive_entry_hardlink_w(e)) {
             t.IsHardlink = true;
-            t.LinkTarget = entryName(e, archive_entry_hardlink, archive_entry_hardlink_w);
+            t.LinkTarget = entryName(e, archive_entry_hardlink, archive_entry_hardlink_w, nameEncoding_);
         } else if (t.IsSymlink) {
-            t.LinkTarget = entryName(e, archive_entry_symlink, archive_entry_symlink_w);
+            t.LinkTarget = entryName(e, archive_entry_symlink, archive_entry_symlink_w, nameEncoding_);
         }
         if (t.IsDirectory && !t.FileName.empty() && t.FileName.back() != '/') t.FileName += '/';
         t.UnpackedSize = archive_entry_size_is_set(e) && type == AE_IFREG ? static_cast<uint64_t>(archive_entry_size(e)) : 0;
@@ -297,6 +305,7 @@ private:
     std::vector<std::unique_ptr<ClientFile>> clients_;
     std::unique_ptr<DecodedStream> stream_;
     ClientStream streamClient_;
+    std::string nameEncoding_;
     FileSource joined_;
     int64_t base_ = 0;
     struct archive* a_ = nullptr;

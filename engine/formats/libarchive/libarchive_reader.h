@@ -33,6 +33,8 @@ struct LibarchiveFormat {
     // A compressed form the engine decodes itself (a tar inside gzip): the stream libarchive reads
     // in place of the file's bytes from the archive's start, or null to read the file as it is.
     std::unique_ptr<DecodedStream> (*decoded)(TArcType type, const FileSource& file, int64_t start) = nullptr;
+    // The format may store names in a code page it does not state (LHA, Cabinet, tar).
+    bool codePageNames = false;
 };
 
 std::unique_ptr<ArchiveReader> OpenLibarchiveReader(const ReaderSource& src, const LibarchiveFormat& format,

@@ -37,7 +37,7 @@ std::unique_ptr<DecodedStream> decoded(TArcType type, const FileSource& file, in
 }
 
 std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
-    return OpenLibarchiveReader(src, {.enable = enable, .enrich = nullptr, .decoded = decoded}, err);
+    return OpenLibarchiveReader(src, {.enable = enable, .enrich = nullptr, .decoded = decoded, .codePageNames = true}, err);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ struct Block {
 };
 
 // "begin 644 name" or "begin-base64 644 name": the mode and the name, or false.
-bool parseBegin(const std::string& line, Block* b) {
+bool parseBegin(const std::string& line, const std::string& nameEncoding, Block* b) {
     std::string rest;
     if (startsWith(line, "begin-base64 ")) {
         b->encoding = TextEncoding::Base64;
@@ -47,7 +47,7 @@ bool parseBegin(const std::string& line, Block* b) {
     std::string name = rest.substr(i + 1);
     while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
     if (name.empty()) return false;
-    b->entry.FileName = archiveNameToUtf8(name);
+    SetStoredName(&b->entry, name, nameEncoding);
     b->entry.UnixMode = mode & 0777;
     return true;
 }
@@ -62,6 +62,7 @@ public:
         struct ::stat st {};
         ::fstat(file_.fd(), &st);
         fileTime_ = st.st_mtime;
+        nameEncoding_ = src.nameEncoding;
         scan();
         if (blocks_.empty()) {
             *err = {errNoBeginLine, src.path};
@@ -143,7 +144,7 @@ private:
         std::vector<uint8_t> bytes;
         while (lines.next(&line, &at)) {
             Block b;
-            if (!parseBegin(line, &b)) continue;
+            if (!parseBegin(line, nameEncoding_, &b)) continue;
             b.bodyAt = lines.position();
             b.entry.HeaderOffset = at;
             b.entry.ModTime = fileTime_;
@@ -175,6 +176,7 @@ private:
 
     FileSource file_;
     time_t fileTime_ = 0;
+    std::string nameEncoding_;
     std::vector<Block> blocks_;
     size_t index_ = 0;
     int64_t pos_ = 0;

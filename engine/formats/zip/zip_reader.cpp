@@ -61,7 +61,7 @@ public:
 private:
     DataResult decode(ByteSource& src, DataSink& sink, const ZipEntryInfo& e, bool checkCrc, ReadError* err);
     DataResult decodeWithLibarchive(DataSink& sink, const ZipEntryInfo& e, ReadError* err);
-    static void describe(const ZipEntryInfo& e, TArcEntry* out);
+    void describe(const ZipEntryInfo& e, TArcEntry* out) const;
 
     ReaderSource source_;
     FileSource file_;
@@ -106,10 +106,13 @@ bool ZipReader::open(const ReaderSource& src, ReadError* err) {
     return true;
 }
 
-void ZipReader::describe(const ZipEntryInfo& e, TArcEntry* out) {
+void ZipReader::describe(const ZipEntryInfo& e, TArcEntry* out) const {
     TArcEntry& t = *out;
+    t.RawName.clear();
+    // Names are UTF-8 with the flag or a Unicode path field; otherwise in the maker's code page.
     if (!e.unicodeName.empty() && isValidUtf8(e.unicodeName)) t.FileName = e.unicodeName;
-    else t.FileName = archiveNameToUtf8(e.rawName);
+    else if (e.utf8()) t.FileName = archiveNameToUtf8(e.rawName);
+    else SetStoredName(&t, e.rawName, source_.nameEncoding);
     t.HostOS = static_cast<uint8_t>(e.versionMadeBy >> 8);
     t.VersionMadeBy = e.versionMadeBy;
     t.VersionNeeded = e.versionNeeded;
