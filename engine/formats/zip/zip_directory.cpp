@@ -123,6 +123,13 @@ void ParseExtraFields(const uint8_t* extra, size_t len, bool central, ZipEntryIn
     }
 }
 
+std::string UnicodePathField(const uint8_t* extra, size_t len, const std::string& rawName) {
+    ZipEntryInfo e;
+    e.rawName = rawName;
+    ParseExtraFields(extra, len, false, &e);
+    return e.unicodeName;
+}
+
 bool ReadCentralDirectory(const FileSource& file, int64_t startOffset, ZipDirectory* dir) {
     EndRecord end;
     if (!findEndRecord(file, startOffset, &end, dir)) return false;

@@ -52,4 +52,8 @@ bool ScanLocalHeaders(const FileSource& file, int64_t startOffset, ZipDirectory*
 // hold 0xFFFFFFFF and must come from the zip64 field.
 void ParseExtraFields(const uint8_t* extra, size_t len, bool central, ZipEntryInfo* e);
 
+// The UTF-8 name of an Info-ZIP Unicode path field (0x7075) among the extra fields, when the field
+// belongs to rawName (its CRC-32 matches); else empty.
+std::string UnicodePathField(const uint8_t* extra, size_t len, const std::string& rawName);
+
 }  // namespace norvane::engine

@@ -2,9 +2,12 @@
 // entry's local header, so that an update copies exactly the bytes each entry owns.
 #include "engine/formats/zip/zip_update_directory.h"
 
+#include "engine/formats/zip/zip_directory.h"
+
 #include <algorithm>
 #include <unistd.h>
 
+#include "common/name_encoding.h"
 #include "common/text_encoding.h"
 #include "common/byte_order.h"
 
@@ -117,8 +120,24 @@ bool findEnd(int fd, uint64_t fileSize, StoredArchive* archive, EndInfo* end,
 
 }  // namespace
 
-std::string shownName(const CentralRecord& record) {
-    return (record.flags & kFlagUtf8) ? record.name : archiveNameToUtf8(record.name);
+namespace {
+
+std::string unicodePathOf(const CentralRecord& record) {
+    const std::string name = UnicodePathField(reinterpret_cast<const uint8_t*>(record.extra.data()),
+                                              record.extra.size(), record.name);
+    return isValidUtf8(name) ? name : std::string();
+}
+
+}  // namespace
+
+std::string shownName(const CentralRecord& record, const std::string& encoding) {
+    if (record.flags & kFlagUtf8) return archiveNameToUtf8(record.name);
+    std::string unicode = unicodePathOf(record);
+    return unicode.empty() ? DecodeStoredName(record.name, encoding) : unicode;
+}
+
+bool nameInCodePage(const CentralRecord& record) {
+    return !(record.flags & kFlagUtf8) && !isValidUtf8(record.name) && unicodePathOf(record).empty();
 }
 
 bool readStoredArchive(int fd, uint64_t fileSize, StoredArchive* archive, WriteFailure* failure) {
