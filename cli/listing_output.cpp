@@ -69,15 +69,15 @@ std::string attributeLetters(uint32_t attributes, bool isFolder) {
 void printTable(std::ostream& out, const std::string& archive, const ArchiveListing& listing) {
     char line[512];
     out << "Archive: " << terminalSafe(archive) << "\n";
-    if (!listing.comment.empty())
-        out << "Comment:\n" << terminalSafe(archiveNameToUtf8(listing.comment), true) << "\n";
+    if (!listing.summary.comment.empty())
+        out << "Comment:\n" << terminalSafe(archiveNameToUtf8(listing.summary.comment), true) << "\n";
     out << "\n";
     const char* rule = "------------------- ----- ------------ ------------ ------ -------- ---------- ------------------------\n";
     std::snprintf(line, sizeof line, "%-19s %-5s %12s %12s %6s %-8s %-10s %s\n", "   Date      Time", "Attr",
                   "Size", "Compressed", "Ratio", "CRC", "Method", "Name");
     out << line << rule;
     int files = 0, folders = 0;
-    for (const ArchiveEntry& e : listing.entries) {
+    for (const session::ArchiveEntry& e : listing.entries) {
         (e.isFolder ? folders : files)++;
         char crc[16] = "";
         if (!e.isFolder) std::snprintf(crc, sizeof crc, "%08X", e.crc);
@@ -89,17 +89,17 @@ void printTable(std::ostream& out, const std::string& archive, const ArchiveList
     }
     out << rule;
     std::snprintf(line, sizeof line, "%19s %5s %12lld %12lld %6s %-8s %-10s %d files, %d folders\n", "", "",
-                  static_cast<long long>(listing.originalTotal), static_cast<long long>(listing.packedTotal),
-                  ratioText(listing.packedTotal, listing.originalTotal).c_str(), "", "", files, folders);
+                  static_cast<long long>(listing.summary.originalTotal), static_cast<long long>(listing.summary.packedTotal),
+                  ratioText(listing.summary.packedTotal, listing.summary.originalTotal).c_str(), "", "", files, folders);
     out << line;
 }
 
 void printJson(std::ostream& out, const std::string& archive, const ArchiveListing& listing) {
     out << "{\n  \"archive\": " << jsonString(archiveNameToUtf8(archive)) << ",\n  \"comment\": "
-        << (listing.comment.empty() ? std::string("null") : jsonString(archiveNameToUtf8(listing.comment)))
+        << (listing.summary.comment.empty() ? std::string("null") : jsonString(archiveNameToUtf8(listing.summary.comment)))
         << ",\n  \"entries\": [";
     bool first = true;
-    for (const ArchiveEntry& e : listing.entries) {
+    for (const session::ArchiveEntry& e : listing.entries) {
         out << (first ? "\n" : ",\n") << "    {\"name\": " << jsonString(e.name)
             << ", \"folder\": " << (e.isFolder ? "true" : "false") << ", \"size\": " << e.size
             << ", \"packedSize\": " << e.packedSize << ", \"modified\": " << isoTime(e.dosDateTime)
@@ -107,8 +107,8 @@ void printJson(std::ostream& out, const std::string& archive, const ArchiveListi
             << ", \"method\": " << jsonString(e.method) << "}";
         first = false;
     }
-    out << (first ? "" : "\n  ") << "],\n  \"totals\": {\"size\": " << listing.originalTotal
-        << ", \"packedSize\": " << listing.packedTotal << "}\n}\n";
+    out << (first ? "" : "\n  ") << "],\n  \"totals\": {\"size\": " << listing.summary.originalTotal
+        << ", \"packedSize\": " << listing.summary.packedTotal << "}\n}\n";
 }
 
 }  // namespace norvane::cli

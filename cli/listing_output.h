@@ -1,11 +1,20 @@
 // The two forms of `norvane-cli l`: a table for people and JSON for scripts.
 #pragma once
 
-#include "cli/archive_backend.h"
+#include "session/archive_session.h"
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace norvane::cli {
+
+// A whole listing, collected from a session.
+struct ArchiveListing : session::ListingSink {
+    std::vector<session::ArchiveEntry> entries;
+    session::ListingSummary summary;
+    void entry(const session::ArchiveEntry& e) override { entries.push_back(e); }
+};
 
 // "D.R.H.S.A"-style attribute letters, as archivers print them: D R H S A or '.'.
 std::string attributeLetters(uint32_t attributes, bool isFolder);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
+#include <vector>
 
 namespace norvane::cli {
 namespace {
@@ -71,6 +72,21 @@ std::string formatDosDateTime(uint32_t value) {
     return text;
 }
 
+std::string FitLabel(std::string_view label, size_t width) {
+    // Start offsets of the characters; a byte that starts no valid sequence counts as one.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < label.size();) {
+        starts.push_back(i);
+        uint32_t cp = 0;
+        const size_t len = decodeUtf8(label, i, cp);
+        i += len ? len : 1;
+    }
+    if (starts.size() <= width) return std::string(label);
+    const size_t keep = width > 3 ? width - 3 : 0;
+    const size_t from = keep ? starts[starts.size() - keep] : label.size();
+    return "..." + std::string(label.substr(from));
+}
+
 ProgressBar::ProgressBar() : enabled_(isatty(STDERR_FILENO) == 1) {}
 ProgressBar::~ProgressBar() { clear(); }
 
@@ -92,7 +108,7 @@ void ProgressBar::draw() {
     lastDrawMs_ = now;
     constexpr int kWidth = 30;
     const int filled = percent_ * kWidth / 100;
-    std::string label = label_.size() > 40 ? "..." + label_.substr(label_.size() - 37) : label_;
+    const std::string label = FitLabel(label_, 40);
     std::fprintf(stderr, "\r\033[K[%s%s] %3d%% %s", std::string(filled, '#').c_str(),
                  std::string(kWidth - filled, '.').c_str(), percent_, label.c_str());
     std::fflush(stderr);

@@ -21,6 +21,10 @@ bool isTerminalControl(uint32_t cp);
 // "YYYY-MM-DD HH:MM:SS" for a DOS date and time; 19 blanks when there is none.
 std::string formatDosDateTime(uint32_t value);
 
+// The label as the progress bar shows it: at most width characters (code points), the start
+// replaced by "..." when it is longer. Never cuts a multi-byte character.
+std::string FitLabel(std::string_view label, size_t width);
+
 class ProgressBar {
 public:
     ProgressBar();

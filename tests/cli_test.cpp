@@ -83,6 +83,7 @@ TEST_F(Cli, JsonListingCarriesEveryEntry) {
     ASSERT_EQ(run({"a", "t.vqz", "tree"}).exitCode, 0);
     const CliRun r = run({"l", "t.vqz", "--json"});
     ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(run({"l", "--json", "t.vqz"}).out, r.out);  // options before the archive too
     WriteText(dir_ / "listing.json", r.out);
     // python's json module is the judge of the syntax.
     const int status = std::system(("python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); "
@@ -106,7 +107,13 @@ TEST_F(Cli, SelectsWithPatternsAndFlattensWithE) {
     EXPECT_EQ(ReadText(dir_ / "flat/deep.c"), ReadText(dir_ / "tree/docs/sub/deep.c"));
     EXPECT_EQ(ReadText(dir_ / "flat/readme.txt"), "read me\n");
 
-    ASSERT_EQ(run({"d", "t.vqz", "*.txt"}).exitCode, 0);
+    const CliRun deleted = run({"d", "t.vqz", "*.txt"});
+    ASSERT_EQ(deleted.exitCode, 0);
+    // It says what it did to each entry, and only that.
+    EXPECT_NE(deleted.out.find("deleted   tree/notes.txt\n"), std::string::npos) << deleted.out;
+    EXPECT_NE(deleted.out.find("deleted   tree/docs/readme.txt\n"), std::string::npos) << deleted.out;
+    EXPECT_EQ(deleted.out.find("extracted"), std::string::npos) << deleted.out;
+    EXPECT_EQ(deleted.out.find("deep.c"), std::string::npos) << deleted.out;
     const CliRun listing = run({"l", "t.vqz"});
     EXPECT_EQ(listing.out.find(".txt"), std::string::npos) << listing.out;
     EXPECT_NE(listing.out.find("deep.c"), std::string::npos);
@@ -139,6 +146,8 @@ TEST_F(Cli, ExitCodesTellTheCauseApart) {
         {{"x", "good.vqz", "-y", "-n"}, 2},
         {{"d", "good.vqz"}, 2},
         {{"l", "good.vqz", "-o", "dir"}, 2},
+        {{"x", "--help"}, 0},
+        {{"--version"}, 0},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -201,6 +210,24 @@ TEST_F(Cli, RenameAnswerWritesUnderANewNameInsideTheDestination) {
     EXPECT_EQ(ReadText(dir_ / "o/taken.txt"), "taken\n");
     EXPECT_EQ(ReadText(dir_ / "o/kept/a2.txt"), "archived a\n");
     EXPECT_FALSE(fs::exists(dir_ / "outside.txt"));
+}
+
+TEST_F(Cli, RenameAnswerWritesBesideTheOriginal) {
+    WriteText(dir_ / "src/docs/a.txt", "archived a\n");
+    ASSERT_EQ(run({"a", "t.vqz", "src/docs"}).exitCode, 0);
+    for (const char* archive : {"t.vqz", "t.zip"}) {
+        SCOPED_TRACE(archive);
+        if (std::string(archive) == "t.zip") {
+            ASSERT_EQ(run({"a", "t.zip", "src/docs"}).exitCode, 0);
+        }
+        fs::remove_all(dir_ / "o");
+        WriteText(dir_ / "o/docs/a.txt", "local a\n");
+        const CliRun r = run({"x", archive, "-o", "o"}, "r\nrenamed.txt\n");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(ReadText(dir_ / "o/docs/a.txt"), "local a\n");
+        EXPECT_EQ(ReadText(dir_ / "o/docs/renamed.txt"), "archived a\n");
+        EXPECT_FALSE(fs::exists(dir_ / "o/renamed.txt"));
+    }
 }
 
 TEST_F(Cli, ReplaceQuestionOnAddingKeepsOrReplacesTheEntry) {

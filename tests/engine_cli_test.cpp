@@ -52,6 +52,8 @@ TEST_F(EngineCli, WritesZipAndTarThatTheReferenceToolsRead) {
     ASSERT_EQ(Sh("unzip -z new.zip"), 0);
     EXPECT_NE(Out().find("made by the test"), std::string::npos);
     ASSERT_EQ(Cli("d new.zip docs"), 0) << Out();
+    EXPECT_NE(Out().find("deleted   docs/a.txt"), std::string::npos) << Out();
+    EXPECT_EQ(Out().find("extracted"), std::string::npos) << Out();
     ASSERT_EQ(Sh("unzip -Z1 new.zip"), 0);
     EXPECT_EQ(Out(), "b.txt\n");
 }
@@ -72,10 +74,22 @@ TEST_F(EngineCli, ReadsWhatTheToolsWriteWithPasswordsAndFlatExtraction) {
     EXPECT_EQ(ReadText(dir_ / "flat/a.txt"), ReadText(dir_ / "src/docs/a.txt"));
     EXPECT_FALSE(fs::exists(dir_ / "flat/b.txt"));  // only the folder that was named
     EXPECT_EQ(Cli("t enc.zip --password s3cret"), 0) << Out();
+    EXPECT_EQ(Cli("t --password=s3cret enc.zip"), 0) << Out();
 
     ASSERT_EQ(Sh("cd src && 7z a -bd ../t.7z docs b.txt"), 0);
     ASSERT_EQ(Cli("x t.7z -o seven"), 0) << Out();
     EXPECT_EQ(ReadText(dir_ / "seven/b.txt"), "bee\n");
+}
+
+TEST_F(EngineCli, AnExistingGzipFileIsReplacedOnlyWithAYes) {
+    ASSERT_EQ(Cli("a one.gz src/b.txt"), 0) << Out();
+    const std::string first = ReadText(dir_ / "one.gz");
+    WriteText(dir_ / "src/b.txt", "a new bee\n");
+    EXPECT_EQ(Cli("a one.gz src/b.txt"), 0) << Out();  // no answer on stdin: no
+    EXPECT_EQ(ReadText(dir_ / "one.gz"), first);
+    ASSERT_EQ(Cli("a one.gz src/b.txt -y"), 0) << Out();
+    ASSERT_EQ(Sh("gzip -dc one.gz"), 0);
+    EXPECT_EQ(Out(), "a new bee\n");
 }
 
 TEST_F(EngineCli, ExitCodesForMissingAndUnknownFiles) {

@@ -4,8 +4,7 @@
 
 #include "common/text_encoding.h"
 #include "core/entry_text.h"
-#include "engine/model/entry.h"
-#include "norvane/vqz.h"
+#include "session/archive_session.h"
 
 #include <QSet>
 #include <algorithm>
@@ -45,6 +44,7 @@ void ItemStore::clear() {
     clearView();
     AllItems.clear();
     FolderPaths.clear();
+    storedBytes_.clear();
 }
 
 void ItemStore::clearView() {
@@ -64,12 +64,13 @@ TShellItem& ItemStore::appendRecord() {
     return item;
 }
 
-void ItemStore::AddEngineEntry(const EngineEntryFacts& entry) {
+void ItemStore::AddEngineEntry(const norvane::session::ArchiveEntry& entry) {
     // Formats differ in their separator; inside the window it is always '\'.
-    QString name = entry.storedName;
+    QString name = QString::fromStdString(entry.storedName);
     name.replace(u'/', u'\\');
     QString folder, file;
-    if (entry.attributeText.contains(u'd')) {
+    const QString attributes = QString::fromStdString(entry.attributeText);
+    if (attributes.contains(u'd')) {
         if (!name.endsWith(u'\\')) name += u'\\';
         folder = name;
     } else {
@@ -83,18 +84,18 @@ void ItemStore::AddEngineEntry(const EngineEntryFacts& entry) {
     item.Name = file;
     item.DateTime = entry.dateTime;
     item.PackedSize = entry.packedSize;
-    item.OriginalSize = entry.originalSize;
+    item.OriginalSize = entry.size;
     item.Ratio = ratioText(entry.ratio);
-    item.Attributes = sharedText(entry.attributeText);
+    item.Attributes = sharedText(attributes);
     item.Path = folder;
     item.Crc = CrcText(entry.crc);
     item.Encrypted = entry.encrypted;
 }
 
-void ItemStore::AddOwnEntry(const ArcFileItem& entry) {
-    const size_t length = strnlen(entry.name, sizeof entry.name);
-    const QString name = QString::fromStdString(norvane::archiveNameToUtf8(std::string_view(entry.name, length)));
-    if (entry.kind == 'd') {
+void ItemStore::AddOwnEntry(const norvane::session::ArchiveEntry& entry) {
+    const QString name = QString::fromStdString(norvane::archiveNameToUtf8(entry.storedName));
+    if (!norvane::isValidUtf8(entry.storedName)) rememberStoredBytes(entry.storedName, name);
+    if (entry.isFolder) {
         FolderPaths.add(name.endsWith(u'\\') ? name : name + u'\\');
         return;
     }
@@ -106,14 +107,38 @@ void ItemStore::AddOwnEntry(const ArcFileItem& entry) {
     item.TypePending = true;
     item.Name = file;
     item.Path = folder;
-    item.OriginalSize = entry.originalSize;
+    item.OriginalSize = entry.size;
     item.PackedSize = entry.packedSize;
-    item.Ratio = ratioText(norvane::ArchiveRatio(uint64_t(std::max<int32_t>(entry.originalSize, 0)),
-                                                 uint64_t(std::max<int32_t>(entry.packedSize, 0))));
-    item.DateTime = DosDateTimeToDayCount(entry.dateTime);
-    // The five letters of DOS attributes, exactly as the engine writes them for its archives.
-    item.Attributes = sharedText(QString::fromStdString(
-        norvane::AttributeText(norvane::atZip, entry.attributes, norvane::kHostDos, '_')));
+    item.Ratio = ratioText(entry.ratio);
+    item.DateTime = DosDateTimeToDayCount(entry.dosDateTime);
+    item.Attributes = sharedText(QString::fromStdString(entry.attributeText));
     item.Crc = CrcText(entry.crc);
-    item.Encrypted = entry.reservedFlag != 0;
+    item.Encrypted = entry.encrypted;
+}
+
+void ItemStore::rememberStoredBytes(const std::string& stored, const QString& shown) {
+    storedBytes_.insert(shown, QByteArray::fromStdString(stored));
+    // Every folder above it too. A GBK character is a lead byte (0x81-0xFE) and one more byte,
+    // which may be the byte of '\' itself; only a '\' outside a character separates folders.
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(stored[i]);
+        if (byte >= 0x81 && byte <= 0xFE && i + 1 < stored.size()) {
+            ++i;
+        } else if (byte == '\\') {
+            const std::string prefix = stored.substr(0, i + 1);
+            storedBytes_.insert(QString::fromStdString(norvane::gbkToUtf8(prefix)), QByteArray::fromStdString(prefix));
+        }
+    }
+}
+
+QByteArray ItemStore::StoredBytes(const QString& shownPath) const {
+    if (storedBytes_.isEmpty()) return shownPath.toUtf8();
+    if (const auto found = storedBytes_.constFind(shownPath); found != storedBytes_.constEnd()) return *found;
+    // The deepest folder above it that is stored in other bytes, and the rest as it is shown.
+    for (qsizetype slash = shownPath.lastIndexOf(u'\\'); slash >= 0; slash = shownPath.lastIndexOf(u'\\', slash - 1)) {
+        const auto found = storedBytes_.constFind(shownPath.left(slash + 1));
+        if (found != storedBytes_.constEnd()) return *found + shownPath.mid(slash + 1).toUtf8();
+        if (slash == 0) break;
+    }
+    return shownPath.toUtf8();
 }

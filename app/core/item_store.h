@@ -7,23 +7,15 @@
 #include "core/folder_paths.h"
 #include "core/shell_item.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <deque>
 #include <memory>
 #include <vector>
 
-struct ArcFileItem;
-
-// One entry as the engine's lister presents it (names already UTF-8).
-struct EngineEntryFacts {
-    QString storedName;
-    QString attributeText;  // the engine's attribute letters, '_' for absent ones
-    double dateTime = 0;    // days since 1899-12-30
-    int64_t packedSize = 0;
-    int64_t originalSize = 0;
-    int ratio = 0;
-    uint32_t crc = 0;
-    bool encrypted = false;
-};
+namespace norvane::session {
+struct ArchiveEntry;
+}
 
 class ItemStore {
 public:
@@ -39,13 +31,21 @@ public:
     TShellItem* addFolderRow(TShellItem row);
 
     // One entry of an engine listing: a directory entry only records its folder.
-    void AddEngineEntry(const EngineEntryFacts& entry);
-    // One entry of an own-format listing.
-    void AddOwnEntry(const ArcFileItem& entry);
+    void AddEngineEntry(const norvane::session::ArchiveEntry& entry);
+    // One entry of an own-format listing. A name that is not UTF-8 (GBK) keeps its stored bytes
+    // for the selection.
+    void AddOwnEntry(const norvane::session::ArchiveEntry& entry);
+
+    // The bytes an own-format archive stores for a path the window shows ("a\b.txt", a folder
+    // "a\", a pattern "a\*.*"): the stored bytes of its folders and name where they are not
+    // UTF-8, UTF-8 elsewhere.
+    QByteArray StoredBytes(const QString& shownPath) const;
 
 private:
     TShellItem& appendRecord();
+    void rememberStoredBytes(const std::string& stored, const QString& shown);
     std::vector<std::unique_ptr<TShellItem>> folderRows_;
+    QHash<QString, QByteArray> storedBytes_;  // shown path -> stored bytes, for names not in UTF-8
 };
 
 // "%08X" of a CRC.

@@ -70,7 +70,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     norvane::TfrmConfig::ApplyStartupSettings(*this);
     recentFiles_ = std::make_unique<norvane::TRecentFiles>(MMFile, QStringLiteral("\\RecentFiles"),
                                                            [this](const QString& path) { OpenRecentFile(path); });
-    WireLister();
     DisableArchiveCommands();
     SetCommandsEnabled({QStringLiteral("MMOpenArc"), QStringLiteral("TBOpenArc"), QStringLiteral("MMNewArc"),
                         QStringLiteral("TBNewArc")},
@@ -89,9 +88,6 @@ TfrmMain::~TfrmMain() {
     // The views outlive this object's members (they are destroyed with the widget); they must not
     // draw from the item store once it is gone.
     listModel_->setRows(nullptr, false);
-    ZipTV1.OnActivate = nullptr;
-    ZipTV1.OnRead = nullptr;
-    ZipTV1.OnDeactivate = nullptr;
 }
 
 void TfrmMain::SaveWindowState() {
@@ -173,16 +169,16 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 // ---- Commands that open another window ----
 
 void TfrmMain::RunOpenCommand() {
-    // The archive types the engine and the own format read, then self-extracting programs.
-    static const char* const kArchivePatterns =
-        "*.ace *.arc *.arj *.bh *.cab *.gz *.jar *.lha *.lzh *.rar *.tar *.tgz *.uue *.uu *.xxe *.z *.zip *.zoo *.vqz";
+    // The archive types the engine and the own format read, then self-extracting programs, then
+    // any file (the engine recognises archives by their content, whatever their name).
+    static const QString kArchivePatterns = QString::fromStdString(OpenDialogArchivePatterns());
     QFileDialog dialog(this, Msg("M15"), QDir::currentPath());
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setNameFilters({QStringLiteral("%1 (%2)").arg(Msg("M13"), QLatin1String(kArchivePatterns)),
-                           QStringLiteral("%1 (*.exe)").arg(Msg("M14"))});
+    dialog.setNameFilters({QStringLiteral("%1 (%2)").arg(Msg("M13"), kArchivePatterns),
+                           QStringLiteral("%1 (*.exe)").arg(Msg("M14")), QStringLiteral("%1 (*)").arg(Msg("M46"))});
     OpenDialog1->DriveText = Msg("M182");
     OpenDialog1->FileNameText = Msg("M183");
     OpenDialog1->FileTypeText = Msg("M184");
@@ -278,10 +274,6 @@ bool TfrmMain::ProcessCommandLine(const QStringList& params) {
         OpenAndShowArchive(p1);
         return false;
     }
-    ZipTV1.FileSpec = {"*.*"};
-    ZipTV1.ShowEmptyDirs = true;
-    ZipTV1.RecurseDirs = true;
-    ZipTV1.SetArchiveFile(p2.toStdString());
     if (p1 == QLatin1String(".9")) {
         OpenAndShowArchive(p2);
         return false;

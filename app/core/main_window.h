@@ -3,6 +3,7 @@
 // type, the status bar, and the start-up and shutdown work of the main window.
 #pragma once
 
+#include "core/command_state.h"
 #include "core/file_list_model.h"
 #include "core/folder_paths.h"
 #include "core/item_store.h"
@@ -10,8 +11,8 @@
 #include "dialogs/config_dialog.h"
 #include "dialogs/language.h"
 #include "dialogs/output_window.h"
-#include "engine/components/ziptv.h"
-#include "norvane/vqz.h"
+#include "flows/flow_context.h"
+#include "session/archive_session.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -37,7 +38,7 @@ class TRecentFiles;
 class TFileDialogTexts;
 }  // namespace norvane
 
-class TfrmMain : public QMainWindow, public norvane::TSettingsHost {
+class TfrmMain : public QMainWindow, public norvane::TSettingsHost, public FlowContext {
     Q_OBJECT
 public:
     // The state index of the two special tree nodes, and of "no folder shown".
@@ -78,10 +79,8 @@ public:
     bool OwnFormatOpen() const { return ownFormatOpen_; }
     const QString& OwnArchivePath() const { return ownArchivePath_; }
     bool HasComment() const { return hasComment_; }
-    // The engine's display name of the lister's type, whose substrings decide the commands.
+    // The engine's display name of the open archive's type, whose substrings decide the commands.
     QString ListerTypeName() const;
-    norvane::TZipTV& Lister() { return ZipTV1; }
-    const ArcInfo& ArchiveInformation() const { return ArchiveInfo; }
 
     // ---- Folder tree and file list ----
     void BuildFolderTree(const QString& rootText);
@@ -90,7 +89,7 @@ public:
     void SortItems();
     void SetSortKey(int key);
     void UpdateStatusBar();
-    QStringList SelectedArchivePaths() const;
+    QStringList SelectedArchivePaths() const override;
     void LoadColumnCaptions();
     int SortKey() const { return sortKey_; }
     bool SortDescending() const { return sortDescending_; }
@@ -122,6 +121,16 @@ public:
     // The menu item, tool button, popup entry or action of that object name, or null.
     QObject* Command(const QString& objectName) const;
     bool CommandEnabled(const QString& objectName) const;
+
+    // ---- FlowContext ----
+    QWidget* FlowParent() override { return this; }
+    norvane::session::ArchiveSession* OpenSession() override;
+    const norvane::session::Capabilities& OpenCapabilities() const override { return caps_; }
+    std::vector<std::string> SelectedStoredPaths() const override;
+    QString ShownFolderPath() const override;
+    QByteArray OwnArchiveComment() const override;
+    void OwnArchiveCommentSaved(const QByteArray& comment) override;
+    void ReopenArchive() override;
 
     // ---- norvane::TSettingsHost ----
     int ListColumnWidth(int column) const override;
@@ -167,10 +176,11 @@ private:
     void SaveWindowState();
     void ApplyLanguage(const QString& languageFile);
 
-    // Listings (main_window_open.cpp).
-    bool ReadEngineListing(const QString& path);
-    void ListOwnArchive(const QString& path);
-    void WireLister();
+    // Listings (main_window_open.cpp). Both fill the item store; false when the archive could
+    // not be read to its end.
+    bool ReadEngineListing(norvane::session::ArchiveSession& archive);
+    bool ListOwnArchive(norvane::session::ArchiveSession& archive);
+    void ForgetArchive();
     void ShowArchiveComment();
     void ShowOpenedArchive(const QString& rootPath);
     QString OpenArchivePath() const;
@@ -220,14 +230,15 @@ private:
     QPointer<norvane::TfrmViewOutput> outputWindow_;
     std::unique_ptr<norvane::TRecentFiles> recentFiles_;
 
-    // Open-archive state.
-    norvane::TZipTV ZipTV1;
+    // Open-archive state: the session of the open archive (null when none), what it allows and
+    // the commands that follow from that.
+    std::unique_ptr<norvane::session::ArchiveSession> session_;
+    norvane::session::Capabilities caps_;
+    ArchiveCommandState commandState_;
     bool ownFormatOpen_ = false;
     QString ownArchivePath_;
-    ArcInfo ArchiveInfo{};
     bool hasComment_ = false;
-    QByteArray ownComment_;          // the own-format archive's comment as last listed or saved
-    bool ownListingFailed_ = false;  // VqzListAllFiles refused the archive
+    QByteArray ownComment_;  // the own-format archive's comment as last listed or saved
     bool suppressCommentPopup_ = false;
     ItemStore store_;
     TypeInfoCache typeCache_;

@@ -1,6 +1,5 @@
-// Command state: which menu items, tool buttons and popup entries are enabled. The rules follow
-// the archive's type through substrings of the engine's display name of that type ("RAR", "SFX",
-// "GZ", ...), and enable the own format's commands when a Vqz archive is open.
+// Command state: which menu items, tool buttons and popup entries are enabled. Which commands the
+// open archive allows is decided in command_state.cpp; this file switches the widgets.
 #include "core/main_window.h"
 
 #include <QAction>
@@ -39,12 +38,6 @@ const QStringList& ArchiveEntries() {
     return all;
 }
 
-bool containsAny(const QString& name, std::initializer_list<const char*> parts) {
-    for (const char* part : parts)
-        if (name.contains(QLatin1String(part), Qt::CaseSensitive)) return true;
-    return false;
-}
-
 }  // namespace
 
 QObject* TfrmMain::Command(const QString& objectName) const { return commands_.value(objectName.toLower()); }
@@ -75,22 +68,17 @@ void TfrmMain::SetCommandsEnabled(const QStringList& names, bool enabled) {
 void TfrmMain::DisableArchiveCommands() { SetCommandsEnabled(ArchiveEntries(), false); }
 
 void TfrmMain::EnableArchiveCommands() {
-    SetCommandsEnabled(kNew + kOpen + kFileCommands + kExtract + kRefresh + kView + kSelection + kAdd + kDelete +
-                           kPassword + kTest,
-                       true);
-    const QString type = ListerTypeName();
-    if (containsAny(type, {"RAR", "ACE", "SFX", "CAB"})) SetCommandsEnabled(kAdd + kDelete + kTest + kPassword, false);
-    SetCommandsEnabled(kMakeSfx, containsAny(type, {"RAR", "ACE", "ZIP", "BH", "LHA"}));
-    if (type.contains(QLatin1String("GZ")))
-        SetCommandsEnabled({QStringLiteral("MMAddFile"), QStringLiteral("TBAddFiles"), QStringLiteral("MMDelFile"),
-                            QStringLiteral("TBDelete"), QStringLiteral("PMDeleteFile")},
-                           false);
-    if (ownFormatOpen_) {
-        SetCommandsEnabled(kAdd + kDelete + kTest + kComment, true);
-        SetCommandsEnabled(kPassword + kMakeSfx, false);
-    } else {
-        SetCommandsEnabled(kComment, type.contains(QLatin1String("ZIP")));
-    }
+    SetCommandsEnabled(kNew + kOpen + kFileCommands + kExtract + kRefresh + kView + kSelection, true);
+    commandState_ = DeriveCommandState(ownFormatOpen_, caps_);
+    const ArchiveCommandState& s = commandState_;
+    SetCommandsEnabled({QStringLiteral("MMAddFile"), QStringLiteral("TBAddFiles")}, s.add);
+    SetCommandEnabled(QStringLiteral("PMAddFiles"), s.addPopup);
+    SetCommandsEnabled({QStringLiteral("MMDelFile"), QStringLiteral("TBDelete")}, s.remove);
+    SetCommandEnabled(QStringLiteral("PMDeleteFile"), s.removePopup);
+    SetCommandsEnabled(kTest, s.test);
+    SetCommandsEnabled(kPassword, s.password);
+    SetCommandsEnabled(kMakeSfx, s.makeSelfExtracting);
+    SetCommandsEnabled(kComment, s.comment);
 }
 
 void TfrmMain::ResetToNoArchive() {
@@ -99,9 +87,9 @@ void TfrmMain::ResetToNoArchive() {
 }
 
 void TfrmMain::PopupMenuOpening() {
-    SetCommandsEnabled({QStringLiteral("PMAddFiles"), QStringLiteral("PMDeleteFile"), QStringLiteral("PMViewFile")}, true);
-    if (containsAny(ListerTypeName(), {"RAR", "ACE", "SFX", "CAB"}))
-        SetCommandsEnabled({QStringLiteral("PMAddFiles"), QStringLiteral("PMDeleteFile")}, false);
+    SetCommandEnabled(QStringLiteral("PMAddFiles"), commandState_.popupAddOnOpen);
+    SetCommandEnabled(QStringLiteral("PMDeleteFile"), commandState_.popupDeleteOnOpen);
+    SetCommandEnabled(QStringLiteral("PMViewFile"), true);
     if (listModel_->rowCount() == 0 || SelectedRows().isEmpty())
         SetCommandsEnabled({QStringLiteral("PMViewFile"), QStringLiteral("PMDeleteFile")}, false);
     if (!ArchiveIsOpen()) SetCommandEnabled(QStringLiteral("PMAddFiles"), false);

@@ -167,7 +167,7 @@ void TfrmMain::ShowFolder(const QString& path, bool allFiles) {
             if (item.Path == path || item.Path == rooted) store_.ViewItems.push_back(&item);
     }
     parentRowShown_ = TopItem();
-    listModel_->setCabinet(ZipTV1.ArcType() == norvane::atCab && !ownFormatOpen_);
+    listModel_->setCabinet(!ownFormatOpen_ && DeriveCommandState(false, caps_).packedSizesUnknown);
     listModel_->setRows(&store_.ViewItems, parentRowShown_);
     SortItems();
     listModel_->setCellTexts({Msg("M07"), Msg("M08"), Msg("M56")});
@@ -332,6 +332,18 @@ QStringList TfrmMain::SelectedArchivePaths() const {
         }
     }
     return paths;
+}
+
+std::vector<std::string> TfrmMain::SelectedStoredPaths() const {
+    std::vector<std::string> stored;
+    const bool own = ownFormatOpen_ && !ownArchivePath_.isEmpty();
+    for (const QString& path : SelectedArchivePaths())
+        stored.push_back(own ? store_.StoredBytes(path).toStdString() : path.toStdString());
+    return stored;
+}
+
+QString TfrmMain::ShownFolderPath() const {
+    return shownFolderIndex_ >= 0 ? NodeFolderPath(nodeRegistry_, shownFolderIndex_) : QString();
 }
 
 void TfrmMain::UpdateStatusBar() {

@@ -1,29 +1,25 @@
 // The open archive: deciding between the own format (VqzLib) and the engine by the extension,
-// reading either listing into the item store, the messages for missing, unreadable and damaged
-// files, closing, refreshing, and the archive comment.
+// reading either listing into the item store through the archive's session, the messages for
+// missing, unreadable and damaged files, closing and refreshing.
 #include "core/main_window.h"
 
-#include "core/engine_comment_access.h"
 #include "core/message_boxes.h"
-#include "dialogs/comment_dialog.h"
 #include "dialogs/recent_files.h"
+#include "flows/comment_flow.h"
 #include "platform/long_path.h"
+#include "session/vqz_session.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTreeWidget>
 
 namespace {
 
-// The own format is recognised by the extension alone, in any case.
-bool HasOwnExtension(const QString& path) {
-    return QFileInfo(path).fileName().toUpper().endsWith(QLatin1String(".VQZ"));
-}
+namespace session = norvane::session;
 
 // Busy cursor while an archive is read; restored on every way out.
 class BusyCursor {
@@ -39,26 +35,39 @@ public:
 
 constexpr int kEntriesBetweenRepaints = 4096;
 
+// Fills the item store from a listing.
+class StoreFiller final : public session::ListingSink {
+public:
+    StoreFiller(ItemStore& store, bool own) : store_(store), own_(own) {}
+    void entry(const session::ArchiveEntry& entry) override {
+        if (own_) {
+            store_.AddOwnEntry(entry);
+            return;
+        }
+        store_.AddEngineEntry(entry);
+        // Keep the window painted while a long directory is read; input waits until it is done.
+        if (++count_ % kEntriesBetweenRepaints == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+private:
+    ItemStore& store_;
+    bool own_;
+    int count_ = 0;
+};
+
+std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
 }  // namespace
 
-bool TfrmMain::ArchiveIsOpen() const {
-    return !ZipTV1.ArchiveFile().empty() || (ownFormatOpen_ && !ownArchivePath_.isEmpty());
-}
+bool TfrmMain::ArchiveIsOpen() const { return session_ != nullptr; }
 
 QString TfrmMain::OpenArchivePath() const {
-    if (ownFormatOpen_ && !ownArchivePath_.isEmpty()) return ownArchivePath_;
-    return QString::fromStdString(ZipTV1.ArchiveFile());
+    return session_ ? QFile::decodeName(QByteArray::fromStdString(session_->path())) : QString();
 }
 
-QString TfrmMain::ListerTypeName() const { return QString::fromLatin1(norvane::ArchiveTypeName(ZipTV1.ArcType())); }
+QString TfrmMain::ListerTypeName() const { return QString::fromLatin1(norvane::ArchiveTypeName(caps_.type)); }
 
-bool TfrmMain::IsOwnArchiveFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    if (file.size() <= 21) return false;
-    file.seek(2);
-    return file.read(5) == "-ICF-";
-}
+bool TfrmMain::IsOwnArchiveFile(const QString& path) { return session::HasVqzSignature(NativePath(path)); }
 
 void TfrmMain::ClearItemStore() {
     listModel_->setRows(nullptr, false);
@@ -67,78 +76,41 @@ void TfrmMain::ClearItemStore() {
     typeCache_.reset();
 }
 
-void TfrmMain::WireLister() {
-    ZipTV1.OnActivate = [this](norvane::TArcComponent&) {
-        hasComment_ = false;
-        switch (ZipTV1.ArcType()) {
-        case norvane::atJar: case norvane::atJarExe: case norvane::atZip: case norvane::atZipExe:
-        case norvane::atZipDS: case norvane::atZipMV:
-            hasComment_ = ZipTV1.ZipCmntBufSize() > 0 && ZipTV1.ZipCmntOffset() > 0 &&
-                          ZipTV1.ZipCmntOffset() < ZipTV1.ArchiveSize();
-            break;
-        default:
-            break;
-        }
-        statusPanels_[0]->setText(Msg("M04"));
-        statusPanels_[1]->clear();
-        statusBar()->repaint();
-    };
-    ZipTV1.OnRead = [this](norvane::TArcComponent&, int, int filenum) {
-        const norvane::TArcEntry& entry = ZipTV1.CurrentEntry();
-        EngineEntryFacts facts;
-        facts.storedName = QString::fromStdString(entry.FileName);
-        facts.attributeText = QString::fromStdString(ZipTV1.AttributeString('_'));
-        facts.dateTime = entry.DateTime;
-        facts.packedSize = int64_t(entry.PackedSize);
-        facts.originalSize = int64_t(entry.UnpackedSize);
-        facts.ratio = entry.Ratio();
-        facts.crc = entry.CRC;
-        facts.encrypted = entry.Encrypted;
-        store_.AddEngineEntry(facts);
-        // Keep the window painted while a long directory is read; input waits until it is done.
-        if (filenum % kEntriesBetweenRepaints == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    ZipTV1.OnDeactivate = [this](norvane::TArcComponent&) {
-        SortItems();
-        listModel_->setRows(&store_.ViewItems, false);
-    };
-    ZipTV1.OnCorruptZipHeader = [](norvane::TArcComponent&, norvane::THeaderTypeState, bool& cancel) {
-        cancel = false;
-    };
-    // Engine errors are not shown one by one; a directory that cannot be read as a whole fails
-    // the opening (ReadEngineListing), which the window reports.
-    ZipTV1.OnError = [](norvane::TArcComponent&, const std::string&, const std::string&, const std::string&, int) {};
-}
-
-bool TfrmMain::ReadEngineListing(const QString& path) {
-    if (path.isEmpty()) return false;
+bool TfrmMain::ReadEngineListing(norvane::session::ArchiveSession& archive) {
     BusyCursor busy;
-    ZipTV1.SetArchiveFile(path.toStdString());
-    if (!norvane::IsArchiveType(ZipTV1.ArcType())) return false;
-    if (ZipTV1.FileSpec.empty()) ZipTV1.FileSpec = {"*.*"};
-    ZipTV1.TranslateOemChar = true;
+    hasComment_ = false;
+    statusPanels_[0]->setText(Msg("M04"));
+    statusPanels_[1]->clear();
+    statusBar()->repaint();
+    StoreFiller filler(store_, false);
+    session::ListingSummary summary;
     // A directory that cannot be read to its end is a damaged archive: it is not shown as if it
     // were complete (nor as an empty archive).
-    return ZipTV1.Activate() >= 0;
+    const bool ok = archive.list(filler, summary).ok();
+    hasComment_ = summary.hasComment;
+    SortItems();
+    listModel_->setRows(&store_.ViewItems, false);
+    return ok;
 }
 
-void TfrmMain::ListOwnArchive(const QString& path) {
+bool TfrmMain::ListOwnArchive(norvane::session::ArchiveSession& archive) {
     ownFormatOpen_ = true;
     hasComment_ = false;
     ownComment_.clear();
-    ownListingFailed_ = false;
-    if (!QFileInfo::exists(path)) return;
-    ArcFileList list;
-    VqzInitArcFileList(&list);
-    const QByteArray encoded = QFile::encodeName(path);
-    const int32_t result = VqzListAllFiles(encoded.constData(), &list, &ArchiveInfo, 0);
-    ownListingFailed_ = result != 0;
-    for (const ArcFileItem* item = list.head; item; item = item->next) store_.AddOwnEntry(*item);
-    VqzDoneArcFileList(&list);
-    if (ArchiveInfo.comment) {
+    StoreFiller filler(store_, true);
+    session::ListingSummary summary;
+    const bool ok = archive.list(filler, summary).ok();
+    if (summary.hasComment) {
         hasComment_ = true;
-        ownComment_ = QByteArray(ArchiveInfo.comment);
+        ownComment_ = QByteArray::fromStdString(summary.comment);
     }
+    return ok;
+}
+
+void TfrmMain::ForgetArchive() {
+    session_.reset();
+    caps_ = {};
+    commandState_ = {};
 }
 
 bool TfrmMain::OpenArchive(const QString& requested) {
@@ -151,26 +123,27 @@ bool TfrmMain::OpenArchive(const QString& requested) {
     }
     nodeRegistry_.clear();
     ClearItemStore();
-    ZipTV1.SetArchiveFile(std::string());
+    ForgetArchive();
     ownFormatOpen_ = false;
     hasComment_ = false;
 
-    if (!HasOwnExtension(path)) {
+    if (!session::IsVqzPath(NativePath(path))) {
         ownArchivePath_.clear();
         const QString folder = QFileInfo(path).absolutePath();
         if (!path.isEmpty() && QFileInfo(folder).isDir()) QDir::setCurrent(folder);
-        ZipTV1.FileSpec = {"*.*"};
-        ZipTV1.ShowEmptyDirs = true;
-        ZipTV1.RecurseDirs = true;
         path = ExpandLongPath(path);
-        ZipTV1.SetArchiveFile(path.toStdString());
+        std::unique_ptr<session::ArchiveSession> archive = session::MakeSession(NativePath(path));
         bool result = false;
-        if (norvane::IsArchiveType(ZipTV1.ArcType()) && !ZipTV1.FileSpec.empty() && ReadEngineListing(path)) {
-            result = true;
-            SetTitle(QFileInfo(QString::fromStdString(ZipTV1.ArchiveFile())).fileName());
+        if (!path.isEmpty() && archive->open().ok()) {
+            caps_ = archive->capabilities();
+            result = ReadEngineListing(*archive);
+        }
+        if (result) {
+            session_ = std::move(archive);
+            SetTitle(QFileInfo(path).fileName());
             recentFiles_->Touch(path, false);
         } else {
-            ZipTV1.SetArchiveFile(std::string());
+            caps_ = {};
             ClearItemStore();
             ShowInformation(this, Msg("M03"));
             recentFiles_->Touch(path, true);
@@ -189,18 +162,22 @@ bool TfrmMain::OpenArchive(const QString& requested) {
         ShowInformation(this, QStringLiteral("压缩包格式错误或已经损坏！"));
         return false;
     }
+    std::unique_ptr<session::ArchiveSession> archive = session::MakeSession(NativePath(path));
+    bool listed = false;
     {
         BusyCursor busy;
         ownArchivePath_ = path;
-        ListOwnArchive(path);
+        listed = ListOwnArchive(*archive);
     }
-    if (ownListingFailed_) {
+    if (!listed) {
         // The signature is right but a header is damaged or the file ends early.
         ClearItemStore();
         ownArchivePath_.clear();
         ShowInformation(this, QStringLiteral("压缩包格式错误或已经损坏！"));
         return false;
     }
+    caps_ = archive->capabilities();
+    session_ = std::move(archive);
     SetTitle(QFileInfo(path).fileName());
     SetCommandsEnabled({QStringLiteral("MMOpenArc"), QStringLiteral("TBOpenArc")}, true);
     recentFiles_->Touch(path, false);
@@ -239,7 +216,7 @@ void TfrmMain::OpenRecentFile(const QString& path) {
 }
 
 void TfrmMain::CloseArchive() {
-    ZipTV1.SetArchiveFile(std::string());
+    ForgetArchive();
     ownArchivePath_.clear();
     listModel_->setRows(nullptr, false);
     ClearItemStore();
@@ -259,38 +236,20 @@ void TfrmMain::CloseArchive() {
 
 void TfrmMain::RefreshArchive() { ShowOpenedArchive(OpenArchivePath()); }
 
-void TfrmMain::ShowArchiveComment() {
-    norvane::TfrmComment window(this);
-    const bool own = ownFormatOpen_ && !ownArchivePath_.isEmpty();
-    if (own)
-        window.meComment->setPlainText(norvane::CommentBytesToText(ownComment_));
-    else if (ZipTV1.ArcType() == norvane::atZip)
-        window.SetCommentAccess(MakeEngineCommentAccess(QString::fromStdString(ZipTV1.ArchiveFile())));
-    if (window.exec() == QDialog::Accepted && own) {
-        const QByteArray text = window.meComment->toPlainText().toUtf8();
-        VqzAddArchiveComment(QFile::encodeName(ownArchivePath_).constData(), text.constData(), 0);
-        ownComment_ = text;
-    }
-}
+void TfrmMain::ShowArchiveComment() { TCommentFlow(*this).ShowOnOpening(); }
 
-void TfrmMain::EditArchiveComment() {
-    if (ownFormatOpen_ && !ownArchivePath_.isEmpty()) {
-        {
-            norvane::TfrmComment window(this);
-            if (!ownComment_.isEmpty()) window.meComment->setPlainText(norvane::CommentBytesToText(ownComment_));
-            if (window.exec() == QDialog::Accepted) {
-                const QByteArray text = window.meComment->toPlainText().toUtf8();
-                VqzAddArchiveComment(QFile::encodeName(ownArchivePath_).constData(), text.constData(), 0);
-            }
-        }
-        suppressCommentPopup_ = true;
-        OpenAndShowArchive(ownArchivePath_);
-        suppressCommentPopup_ = false;
-        return;
-    }
-    if (ZipTV1.ArchiveFile().empty()) return;
-    norvane::TfrmComment window(this);
-    if (ZipTV1.ArcType() == norvane::atZip)
-        window.SetCommentAccess(MakeEngineCommentAccess(QString::fromStdString(ZipTV1.ArchiveFile())));
-    window.exec();
+void TfrmMain::EditArchiveComment() { TCommentFlow(*this).Edit(); }
+
+// ---- FlowContext ----
+
+norvane::session::ArchiveSession* TfrmMain::OpenSession() { return session_.get(); }
+
+QByteArray TfrmMain::OwnArchiveComment() const { return ownComment_; }
+
+void TfrmMain::OwnArchiveCommentSaved(const QByteArray& comment) { ownComment_ = comment; }
+
+void TfrmMain::ReopenArchive() {
+    suppressCommentPopup_ = true;
+    OpenAndShowArchive(OpenArchivePath());
+    suppressCommentPopup_ = false;
 }

@@ -1,5 +1,6 @@
 // The item store, the folder derivation, the display texts, the ordering and the list model,
 // without a window.
+#include "core/command_state.h"
 #include "core/entry_text.h"
 #include "core/file_list_model.h"
 #include "core/folder_paths.h"
@@ -11,6 +12,8 @@
 #include "platform/shell_types.h"
 #include "core_test_support.h"
 #include "norvane/vqz.h"
+#include "session/engine_session.h"
+#include "session/vqz_session.h"
 
 #include <QAbstractItemModelTester>
 #include <cstring>
@@ -25,12 +28,12 @@ QString grouped(qint64 value) {
     return locale.toString(value);
 }
 
-EngineEntryFacts entry(const char* name, const char* attributes, int64_t packed = 10, int64_t original = 20) {
-    EngineEntryFacts facts;
-    facts.storedName = QString::fromUtf8(name);
-    facts.attributeText = QString::fromLatin1(attributes);
+norvane::session::ArchiveEntry entry(const char* name, const char* attributes, int64_t packed = 10, int64_t original = 20) {
+    norvane::session::ArchiveEntry facts;
+    facts.storedName = name;
+    facts.attributeText = attributes;
     facts.packedSize = packed;
-    facts.originalSize = original;
+    facts.size = original;
     return facts;
 }
 
@@ -137,8 +140,8 @@ private slots:
         item.dateTime = 0;
         item.reservedFlag = 1;
         ItemStore store;
-        store.AddOwnEntry(folder);
-        store.AddOwnEntry(item);
+        store.AddOwnEntry(norvane::session::VqzListingEntry(folder));
+        store.AddOwnEntry(norvane::session::VqzListingEntry(item));
         QCOMPARE(int(store.AllItems.size()), 1);
         const TShellItem& record = store.AllItems[0];
         QCOMPARE(record.Name, QString::fromUtf8("报告.txt"));
@@ -149,6 +152,83 @@ private slots:
         QVERIFY(record.Encrypted);
         QCOMPARE(FormatDayCount(record.DateTime), u"1980-01-01 00:01"_qs);
         QVERIFY(store.FolderPaths.contains(u"docs\\"_qs));
+    }
+
+    void ownSelectionKeepsTheStoredBytes() {
+        // GBK folder and file names (the file's character ends in the byte of '\'), and a UTF-8
+        // name beside them.
+        const std::string gbkFolder = "\xB1\xA8\xB8\xE6";  // 报告
+        const std::string trailBackslash = "\x81\x5C";     // a lead byte, then 0x5C
+        ArcFileItem item{};
+        item.kind = 'f';
+        const std::string stored = "top\\" + gbkFolder + "\\" + trailBackslash + ".txt";
+        std::strcpy(item.name, stored.c_str());
+        ArcFileItem utf8{};
+        utf8.kind = 'f';
+        std::strcpy(utf8.name, "top\\\xE4\xB8\xAD.txt");  // 中.txt in UTF-8
+        ItemStore store;
+        store.AddOwnEntry(norvane::session::VqzListingEntry(item));
+        store.AddOwnEntry(norvane::session::VqzListingEntry(utf8));
+        const TShellItem& record = store.AllItems[0];
+        const QString shownFolder = u"top\\"_qs + QString::fromUtf8("报告") + u"\\"_qs;
+        QCOMPARE(record.Path, shownFolder);
+        QCOMPARE(store.StoredBytes(record.Path + record.Name), QByteArray::fromStdString(stored));
+        QCOMPARE(store.StoredBytes(shownFolder), QByteArray::fromStdString("top\\" + gbkFolder + "\\"));
+        QCOMPARE(store.StoredBytes(shownFolder + u"*.*"_qs), QByteArray::fromStdString("top\\" + gbkFolder + "\\*.*"));
+        QCOMPARE(store.StoredBytes(u"top\\"_qs + QString::fromUtf8("中.txt")), QByteArray("top\\\xE4\xB8\xAD.txt"));
+        QCOMPARE(store.StoredBytes(u"top\\"_qs), QByteArray("top\\"));
+    }
+
+    void commandStatePerType_data() {
+        QTest::addColumn<int>("type");  // -1: an own-format archive
+        // add: menu and tool button; addPopup, remove, removePopup; test; password; makeSfx;
+        // comment; popup add and delete when it opens; "???" for packed sizes.
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("own format") << -1 << u"add addPopup remove removePopup test comment popupAdd popupDelete"_s;
+        QTest::newRow("zip") << int(norvane::atZip)
+                             << u"add addPopup remove removePopup test password sfx comment popupAdd popupDelete"_s;
+        QTest::newRow("zip sfx") << int(norvane::atZipExe) << u"sfx comment"_s;
+        QTest::newRow("rar") << int(norvane::atRar) << u"sfx"_s;
+        QTest::newRow("gzip") << int(norvane::atGZip) << u"addPopup test password popupAdd popupDelete"_s;
+        QTest::newRow("cab") << int(norvane::atCab) << u"unknownSizes"_s;
+        QTest::newRow("cab sfx") << int(norvane::atCabExe) << QString();
+        // LHA keeps its fixed rules although no writer makes it yet.
+        QTest::newRow("lha") << int(norvane::atLha)
+                             << u"add addPopup remove removePopup test password sfx popupAdd popupDelete"_s;
+        QTest::newRow("tar") << int(norvane::atTar)
+                             << u"add addPopup remove removePopup test password popupAdd popupDelete"_s;
+        // The engine-only types: what the format can do.
+        QTest::newRow("7z") << int(norvane::at7z) << u"test unknownSizes"_s;
+        QTest::newRow("tar.xz") << int(norvane::atTarXz) << u"test unknownSizes"_s;
+        QTest::newRow("iso") << int(norvane::atIso) << u"test"_s;
+        QTest::newRow("deb") << int(norvane::atDeb) << u"test"_s;
+    }
+    void commandStatePerType() {
+        QFETCH(int, type);
+        QFETCH(QString, expected);
+        const bool own = type < 0;
+        const ArchiveCommandState s = DeriveCommandState(
+            own, own ? norvane::session::Capabilities{} : norvane::session::EngineCapabilities(norvane::TArcType(type)));
+        QStringList on;
+        const std::pair<bool, const char*> flags[] = {
+            {s.add, "add"},       {s.addPopup, "addPopup"},         {s.remove, "remove"},
+            {s.removePopup, "removePopup"}, {s.test, "test"},       {s.password, "password"},
+            {s.makeSelfExtracting, "sfx"},  {s.comment, "comment"}, {s.popupAddOnOpen, "popupAdd"},
+            {s.popupDeleteOnOpen, "popupDelete"}, {s.packedSizesUnknown, "unknownSizes"}};
+        for (const auto& [set, name] : flags)
+            if (set) on.append(QLatin1String(name));
+        QCOMPARE(on.join(u' '), expected);
+    }
+
+    void openDialogNamesEveryFormat() {
+        QStringList patterns = QString::fromStdString(OpenDialogArchivePatterns()).split(u' ');
+        // The classic list first, as it always was; then what the engine reads beyond it.
+        const QStringList classic = u"*.ace *.arc *.arj *.bh *.cab *.gz *.jar *.lha *.lzh *.rar *.tar *.tgz *.uue *.uu "
+                                    u"*.xxe *.z *.zip *.zoo *.vqz"_s.split(u' ');
+        QCOMPARE(patterns.mid(0, classic.size()), classic);
+        for (const char* more : {"*.7z", "*.iso", "*.tar.xz", "*.tar.bz2", "*.tar.zst", "*.cpio", "*.deb", "*.rpm", "*.xar"})
+            QVERIFY2(patterns.count(QLatin1String(more)) == 1, more);
+        QCOMPARE(patterns.removeDuplicates(), 0);
     }
 
     void displayTexts() {

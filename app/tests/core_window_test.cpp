@@ -7,12 +7,15 @@
 #include "core/program.h"
 #include "core_test_support.h"
 #include "norvane/vqz.h"
+#include "session/archive_session.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <fstream>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,6 +38,11 @@ void DoubleClickRow(FileListView* list, int row) {
     const QPoint point = list->visualRect(list->model()->index(row, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, point);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, point);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 int RowOf(const TfrmMain& window, const QString& caption) {
@@ -90,6 +98,7 @@ private slots:
         QVERIFY(RunTool(at("src"), "gcab", {"-c", cab_, "a.txt", "docs/b.txt"}));
         sevenZip_ = at("seven.7z");
         QVERIFY(RunTool(at("src"), "7z", {"a", "-bd", "-bso0", sevenZip_, "a.txt"}));
+        QVERIFY(RunTool(at("src"), "tar", {"-cJf", at("seven.tar.xz"), "a.txt"}));
 
         windows_ = std::make_unique<ProgramWindows>(CreateProgramWindows());
         tester_ = std::make_unique<QAbstractItemModelTester>(window().ListModel(),
@@ -153,6 +162,47 @@ private slots:
         QCOMPARE(window().SelectedArchivePaths(), (QStringList{u"docs\\"_s, u"a.txt"_s}));
         window().SelectAllItems();
         QCOMPARE(window().SelectedArchivePaths(), (QStringList{u"docs\\*.*"_s, u"a.txt"_s}));
+    }
+
+    void ownSelectionReachesTheLibraryAsStoredBytes() {
+        // A folder 中文 holding 报告.txt, both named in GBK on disk and so in the archive.
+        const std::string gbkFolder = "\xD6\xD0\xCE\xC4", gbkFile = "\xB1\xA8\xB8\xE6.txt";
+        const std::string base = QFile::encodeName(at("gbk-src")).toStdString();
+        ::mkdir(base.c_str(), 0700);
+        ::mkdir((base + "/" + gbkFolder).c_str(), 0700);
+        std::ofstream(base + "/" + gbkFolder + "/" + gbkFile) << "report";
+        std::ofstream(base + "/" + gbkFolder + "/plain.txt") << "plain";
+        const QString archive = at("gbk.vqz");
+        norvane::session::SessionObserver quiet;
+        auto session = norvane::session::MakeSession(QFile::encodeName(archive).toStdString());
+        QVERIFY(session->add({base + "/" + gbkFolder}, norvane::session::AddSettings{}, quiet).ok());
+
+        QCOMPARE(open(archive), QStringList());
+        QCOMPARE(ColumnTexts(window(), FileListModel::colName), QStringList{u"中文"_s});
+        DoubleClickRow(window().ListView(), 0);
+        const int row = RowOf(window(), u"报告.txt"_s);
+        QVERIFY(row >= 0);
+        window().ListView()->selectionModel()->select(window().ListModel()->index(row, 0),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCOMPARE(window().SelectedArchivePaths(), QStringList{u"中文\\报告.txt"_s});
+        const std::vector<std::string> selected = window().SelectedStoredPaths();
+        QCOMPARE(selected, std::vector<std::string>{gbkFolder + "\\" + gbkFile});
+
+        // The selection picks exactly that entry out of the archive.
+        norvane::session::ExtractSettings settings;
+        settings.destination = QFile::encodeName(at("gbk-out")).toStdString();
+        QVERIFY(window().OpenSession()->extract(selected, settings, quiet).ok());
+        QCOMPARE(ReadFile(at("gbk-out/中文/报告.txt")), QByteArray("report"));
+        QVERIFY(!QFileInfo::exists(at("gbk-out/中文/plain.txt")));
+
+        // A folder row too: deleting it leaves nothing of it.
+        DoubleClickRow(window().ListView(), 0);  // back to the root
+        window().ListView()->selectionModel()->select(window().ListModel()->index(0, 0),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCOMPARE(window().SelectedStoredPaths(), std::vector<std::string>{gbkFolder + "\\"});
+        QVERIFY(window().OpenSession()->remove(window().SelectedStoredPaths(), quiet).ok());
+        QCOMPARE(open(archive), QStringList());
+        QCOMPARE(window().ListModel()->rowCount(), 0);
     }
 
     void vqzFolderNavigation() {
@@ -300,7 +350,9 @@ private slots:
         QTest::newRow("tar") << u"plain.tar"_s << true << true << true << true << false << true << false;
         QTest::newRow("gzip") << u"single.txt.gz"_s << false << true << false << true << false << true << false;
         QTest::newRow("cab") << u"files.cab"_s << false << false << false << false << false << false << false;
-        QTest::newRow("7z") << u"seven.7z"_s << true << true << true << true << false << true << false;
+        // An engine-only type: what the format can do decides, not rules on its name.
+        QTest::newRow("7z") << u"seven.7z"_s << false << false << false << true << false << false << false;
+        QTest::newRow("tar.xz") << u"seven.tar.xz"_s << false << false << false << true << false << false << false;
     }
     void commandStatePerType() {
         QFETCH(QString, archive);

@@ -1,6 +1,7 @@
 // The comment window (own-format editor and engine ZIP comments), the progress window's elapsed
 // time and Cancel, and the output window.
-#include "core/engine_comment_access.h"
+#include "flows/comment_flow.h"
+#include "session/archive_session.h"
 #include "dialogs/comment_dialog.h"
 #include "dialogs/message_catalogue.h"
 #include "dialogs/output_window.h"
@@ -107,7 +108,7 @@ private slots:
         QCOMPARE(access.cancels, 1);
     }
 
-    // A real ZIP archive made and judged by zip/unzip, commented through the engine.
+    // A real ZIP archive made and judged by zip/unzip, commented through its session (the engine).
     void zipCommentThroughTheEngine() {
         if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
@@ -122,7 +123,8 @@ private slots:
         QVERIFY(RunTool(QStringLiteral("zip"), {QStringLiteral("-qz"), archive}, "old comment\n"));
 
         TfrmComment window;
-        window.SetCommentAccess(MakeEngineCommentAccess(archive));
+        const auto session = norvane::session::MakeSession(QFile::encodeName(archive).toStdString());
+        window.SetCommentAccess(MakeSessionCommentAccess(*session, &window));
         QCOMPARE(RunAndPress(window, window.bbSave, [&] {
                      QCOMPARE(window.meComment->toPlainText().trimmed(), QStringLiteral("old comment"));
                      window.meComment->setPlainText(QStringLiteral("新的注释 new"));

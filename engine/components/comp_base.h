@@ -90,6 +90,9 @@ public:
     // also readable as Count(); swRead only presents the entries and returns their number.
     int Compress();
     int Count() const { return count_; }
+    // Whether an existing ArchiveFile is an archive this writer reads and changes, entries added
+    // and deleted (gzip only ever writes whole files).
+    virtual bool UpdatesExistingArchive() const { return true; }
     uint64_t UnpackedSizeTotal() const { return unpackedTotal_; }
     uint64_t PackedSizeTotal() const { return packedTotal_; }
 
@@ -117,9 +120,6 @@ protected:
     virtual bool SupportsMethod(TCompressMethod method) const = 0;
     // Formats that store symbolic links as links (tar); the others store what links point to.
     virtual bool KeepsLinks() const { return false; }
-    // Whether an existing ArchiveFile is an archive this writer reads and changes (gzip only
-    // ever writes whole files).
-    virtual bool UpdatesExistingArchive() const { return true; }
     // The operation proper, after the common checks. Returns the count of files processed.
     virtual int CompressFiles(const std::string& archive, bool makeWritable) = 0;
 

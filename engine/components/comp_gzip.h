@@ -21,12 +21,12 @@ public:
     bool ConfirmOverwrites = true;
     TOverwriteMode OverwriteMode = omOverwrite;
     TOnFileExists OnFileExists;
+    bool UpdatesExistingArchive() const override { return false; }
 
 protected:
     bool SupportsMethod(TCompressMethod method) const override {
         return method == cmStore || method == cmDeflate;
     }
-    bool UpdatesExistingArchive() const override { return false; }
     int CompressFiles(const std::string& archive, bool makeWritable) override;
 
 private:

@@ -1,5 +1,5 @@
-// The extractor classes: which archive types each accepts, the gzip extractor's nested tar, and
-// the integrity test's verdicts.
+// The extractor classes: which archive types each accepts (as the format rows say), the choice of
+// extractor by type, the gzip extractor's nested tar, and the integrity test's verdicts.
 #include "engine/components/unbase.h"
 
 #include "engine/formats/registry.h"
@@ -8,19 +8,9 @@
 #include <unistd.h>
 
 namespace norvane {
-namespace {
-
-bool isZipFamily(TArcType t) {
-    return t == atZip || t == atZipExe || t == atZipMV || t == atZipDS || t == atJar || t == atJarExe;
-}
-
-bool isTarFamily(TArcType t) {
-    return t == atTar || t == atTarGZip || t == atTarBZip2 || t == atTarXz || t == atTarZstd;
-}
-
-}  // namespace
 
 bool TUnBase::AcceptsType(TArcType type) const {
+    if (Class() != engine::ExtractorClass::None) return engine::ExtractorReadsType(Class(), type);
     const engine::FormatHandler* h = engine::HandlerForType(type);
     return h && h->caps.read;
 }
@@ -35,20 +25,6 @@ bool TUnBase::NextVolume(std::string& volumeName, const std::string& volumeId, b
     bool cancel = !OnNextVolume;
     if (OnNextVolume) OnNextVolume(*this, volumeName, volumeId, exists, cancel);
     return !cancel;
-}
-
-bool TUnZip::AcceptsType(TArcType t) const { return isZipFamily(t); }
-bool TUnJar::AcceptsType(TArcType t) const { return isZipFamily(t); }
-bool TUnTar::AcceptsType(TArcType t) const { return isTarFamily(t); }
-bool TUnGZip::AcceptsType(TArcType t) const { return t == atGZip; }
-bool TUnLha::AcceptsType(TArcType t) const { return t == atLha || t == atLhaExe || t == atLzh || t == atLzhExe; }
-bool TUnCab::AcceptsType(TArcType t) const { return t == atCab || t == atCabExe; }
-bool TUnRar::AcceptsType(TArcType t) const { return t == atRar || t == atRarExe; }
-bool TUUDecode::AcceptsType(TArcType t) const { return t == atUUE; }
-bool TUnArc::AcceptsType(TArcType t) const { return t == atArc || t == atArcExe || t == atPak || t == atPakExe; }
-bool TUnACE::AcceptsType(TArcType t) const { return t == atAce || t == atAceExe; }
-bool TUnArchive::AcceptsType(TArcType t) const {
-    return t == at7z || t == atIso || t == atCpio || t == atDeb || t == atRpm || t == atXar || isTarFamily(t);
 }
 
 void TUnGZip::AfterFileExtracted(const std::string& diskPath) {
@@ -87,24 +63,29 @@ void TUnGZip::AfterFileExtracted(const std::string& diskPath) {
     if (!deleted) RaiseError(errDeletingFiles, diskPath);
 }
 
-std::unique_ptr<TUnBase> NewExtractorFor(TArcType type) {
-    switch (type) {
-        case atZip: case atZipExe: case atZipMV: return std::make_unique<TUnZip>();
-        case atJar: return std::make_unique<TUnJar>();
-        case atTar: case atTarGZip: case atTarBZip2: case atTarXz: case atTarZstd: return std::make_unique<TUnTar>();
-        case atGZip: return std::make_unique<TUnGZip>();
-        case atLha: case atLhaExe: case atLzh: case atLzhExe: return std::make_unique<TUnLha>();
-        case atCab: return std::make_unique<TUnCab>();
-        case atRar: case atRarExe: return std::make_unique<TUnRar>();
-        case atUUE: return std::make_unique<TUUDecode>();
-        // PAK and self-extracting ACE archives have no extractor in the window's table; both
-        // are read like their plain forms rather than extracting nothing.
-        case atArc: case atArcExe: case atPak: case atPakExe: return std::make_unique<TUnArc>();
-        case atAce: case atAceExe: return std::make_unique<TUnACE>();
-        case at7z: case atIso: case atCpio: case atDeb: case atRpm: case atXar: return std::make_unique<TUnArchive>();
-        default: return nullptr;
+std::unique_ptr<TUnBase> NewExtractor(engine::ExtractorClass extractor) {
+    using engine::ExtractorClass;
+    switch (extractor) {
+        case ExtractorClass::UnZip: return std::make_unique<TUnZip>();
+        case ExtractorClass::UnJar: return std::make_unique<TUnJar>();
+        case ExtractorClass::UnTar: return std::make_unique<TUnTar>();
+        case ExtractorClass::UnGZip: return std::make_unique<TUnGZip>();
+        case ExtractorClass::UnLha: return std::make_unique<TUnLha>();
+        case ExtractorClass::UnCab: return std::make_unique<TUnCab>();
+        case ExtractorClass::UnRar: return std::make_unique<TUnRar>();
+        case ExtractorClass::UUDecode: return std::make_unique<TUUDecode>();
+        case ExtractorClass::UnArc: return std::make_unique<TUnArc>();
+        case ExtractorClass::UnArj: return std::make_unique<TUnArj>();
+        case ExtractorClass::UnACE: return std::make_unique<TUnACE>();
+        case ExtractorClass::UnBh: return std::make_unique<TUnBh>();
+        case ExtractorClass::UnZoo: return std::make_unique<TUnZoo>();
+        case ExtractorClass::UnArchive: return std::make_unique<TUnArchive>();
+        case ExtractorClass::None: break;
     }
+    return nullptr;
 }
+
+std::unique_ptr<TUnBase> NewExtractorFor(TArcType type) { return NewExtractor(engine::ExtractorClassFor(type)); }
 
 bool TZipCheck::CanTest(TArcType type) {
     const engine::FormatHandler* h = engine::HandlerForType(type);

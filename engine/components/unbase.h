@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/components/component.h"
+#include "engine/formats/registry.h"
 
 namespace norvane {
 
@@ -58,7 +59,10 @@ public:
     TOnElapsedTime OnElapsedTime;
 
 protected:
-    // Whether this extractor reads archives of the given type (25244 otherwise).
+    // Which extractor this is; the format rows say which types it reads.
+    virtual engine::ExtractorClass Class() const { return engine::ExtractorClass::None; }
+    // Whether this extractor reads archives of the given type (25244 otherwise): the types the
+    // rows give its class; the bare base reads every readable type.
     virtual bool AcceptsType(TArcType type) const;
     // Testing decodes and checks every entry without writing anything.
     virtual bool TestOnly() const { return false; }
@@ -75,28 +79,34 @@ private:
     friend class ExtractionRun;
 };
 
-// One extractor per readable format. They differ only in the archive types they accept.
-class TUnZip : public TUnBase {
-public:
-    explicit TUnZip(std::string name = "UnZip1") : TUnBase(std::move(name)) {}
-protected:
-    bool AcceptsType(TArcType type) const override;
-};
+// One extractor per readable format. They differ only in the archive types they accept, which the
+// format rows state (engine/formats/registry.h).
+#define NORVANE_EXTRACTOR_CLASS(ClassName, Kind, DefaultName)                                   \
+    class ClassName : public TUnBase {                                                         \
+    public:                                                                                    \
+        explicit ClassName(std::string name = DefaultName) : TUnBase(std::move(name)) {}       \
+                                                                                               \
+    protected:                                                                                 \
+        engine::ExtractorClass Class() const override { return engine::ExtractorClass::Kind; } \
+    };
 
-class TUnJar : public TUnBase {
-public:
-    explicit TUnJar(std::string name = "UnJar1") : TUnBase(std::move(name)) {}
-protected:
-    bool AcceptsType(TArcType type) const override;
-};
-
+NORVANE_EXTRACTOR_CLASS(TUnZip, UnZip, "UnZip1")
+NORVANE_EXTRACTOR_CLASS(TUnJar, UnJar, "UnJar1")
 // Also reads the tar types compressed with bzip2, xz, zstd and the other filters.
-class TUnTar : public TUnBase {
-public:
-    explicit TUnTar(std::string name = "UnTar1") : TUnBase(std::move(name)) {}
-protected:
-    bool AcceptsType(TArcType type) const override;
-};
+NORVANE_EXTRACTOR_CLASS(TUnTar, UnTar, "UnTar1")
+NORVANE_EXTRACTOR_CLASS(TUnLha, UnLha, "UnLha1")
+NORVANE_EXTRACTOR_CLASS(TUnCab, UnCab, "UnCab1")
+NORVANE_EXTRACTOR_CLASS(TUnRar, UnRar, "UnRar1")
+// ARC and PAK archives and their self-extracting forms.
+NORVANE_EXTRACTOR_CLASS(TUnArc, UnArc, "UnArc1")
+NORVANE_EXTRACTOR_CLASS(TUnArj, UnArj, "UnArj1")
+// ACE archives, self-extracting ones included (their archive starts inside the program).
+NORVANE_EXTRACTOR_CLASS(TUnACE, UnACE, "UnACE1")
+NORVANE_EXTRACTOR_CLASS(TUnBh, UnBh, "UnBh1")
+NORVANE_EXTRACTOR_CLASS(TUnZoo, UnZoo, "UnZoo1")
+// The formats the engine reads beyond the classic list (7z, ISO 9660, cpio, deb, rpm, xar).
+NORVANE_EXTRACTOR_CLASS(TUnArchive, UnArchive, "UnArchive1")
+#undef NORVANE_EXTRACTOR_CLASS
 
 // Extracts the gzip member; when it holds a tar archive, OnNestedTarFile asks whether to unpack
 // the tar too (into ExtractDir); the intermediate tar file is then deleted (GzTarDeleteOptions).
@@ -106,45 +116,8 @@ public:
     TDeleteOptions GzTarDeleteOptions = doFinal;
     TOnNestedTarFile OnNestedTarFile;
 protected:
-    bool AcceptsType(TArcType type) const override;
+    engine::ExtractorClass Class() const override { return engine::ExtractorClass::UnGZip; }
     void AfterFileExtracted(const std::string& diskPath) override;
-};
-
-class TUnLha : public TUnBase {
-public:
-    explicit TUnLha(std::string name = "UnLha1") : TUnBase(std::move(name)) {}
-protected:
-    bool AcceptsType(TArcType type) const override;
-};
-
-class TUnCab : public TUnBase {
-public:
-    explicit TUnCab(std::string name = "UnCab1") : TUnBase(std::move(name)) {}
-protected:
-    bool AcceptsType(TArcType type) const override;
-};
-
-class TUnRar : public TUnBase {
-public:
-    explicit TUnRar(std::string name = "UnRar1") : TUnBase(std::move(name)) {}
-protected:
-    bool AcceptsType(TArcType type) const override;
-};
-
-// ARC and PAK archives and their self-extracting forms.
-class TUnArc : public TUnBase {
-public:
-    explicit TUnArc(std::string name = "UnArc1") : TUnBase(std::move(name)) {}
-protected:
-    bool AcceptsType(TArcType type) const override;
-};
-
-// ACE archives, self-extracting ones included (their archive starts inside the program).
-class TUnACE : public TUnBase {
-public:
-    explicit TUnACE(std::string name = "UnACE1") : TUnBase(std::move(name)) {}
-protected:
-    bool AcceptsType(TArcType type) const override;
 };
 
 class TUUDecode : public TUnBase {
@@ -152,23 +125,16 @@ public:
     explicit TUUDecode(std::string name = "UUDecode1") : TUnBase(std::move(name)) {}
     int VolumeStartNum = 0;
 protected:
-    bool AcceptsType(TArcType type) const override;
+    engine::ExtractorClass Class() const override { return engine::ExtractorClass::UUDecode; }
 };
 
-// The formats the engine reads beyond the classic list (7z, ISO 9660, cpio, deb, rpm, xar,
-// tar with bzip2/xz/zstd), i.e. the engine-only archive types.
-class TUnArchive : public TUnBase {
-public:
-    explicit TUnArchive(std::string name = "UnArchive1") : TUnBase(std::move(name)) {}
-protected:
-    bool AcceptsType(TArcType type) const override;
-};
+// The extractor of a class (null for None).
+std::unique_ptr<TUnBase> NewExtractor(engine::ExtractorClass extractor);
 
-// The extractor that reads archives of the type, as the window chooses it: its table
-// (UnZip for the ZIP types, UnLha for LHA/LZH, ... ; none for the self-extracting CAB and JAR
-// forms, tar-in-gzip, spanned ZIP and the types without a reader here), TUnTar for the
-// compressed tar types and TUnArchive for the other engine-only types. Null when there is none.
-// A gzip extractor is returned without an OnNestedTarFile handler.
+// The extractor that reads archives of the type, as the format rows assign it (UnZip for the ZIP
+// types, UnLha for LHA/LZH, ...; none for the self-extracting CAB and JAR forms, tar-in-gzip,
+// spanned ZIP and the types without a reader here). Null when there is none. A gzip extractor is
+// returned without an OnNestedTarFile handler.
 std::unique_ptr<TUnBase> NewExtractorFor(TArcType type);
 
 // Integrity test of every testable type: decodes each matching entry and checks its checksum,
@@ -180,8 +146,7 @@ public:
     explicit TZipCheck(std::string name = "ZipCheck1") : TUnBase(std::move(name)) {}
     // Runs the test (Extract() does the same). Returns the number of entries tested.
     int Test() { return Extract(); }
-    // Whether the engine can verify archives of this type (the testable set of type detection plus the
-    // engine-only types).
+    // Whether the engine can verify archives of this type: its format row can test.
     static bool CanTest(TArcType type);
     TOnStatus OnStatus;
 protected:

@@ -1,5 +1,5 @@
-// Display names and type sets of TArcType, kept as tables indexed by the enumeration value so
-// that the names stay exactly as the window expects them.
+// Display names of TArcType, kept as a table indexed by the enumeration value so that the names
+// stay exactly as the window expects them.
 #include "engine/detect/arc_type.h"
 
 namespace norvane {
@@ -29,29 +29,6 @@ bool IsArchiveType(TArcType type) {
            type != atUnknown;
 }
 
-bool IsWritableType(TArcType type) {
-    switch (type) {
-        case atBh: case atCab: case atGZip: case atJar: case atLha: case atLzh: case atTar:
-        case atZip:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool IsTestableType(TArcType type) {
-    switch (type) {
-        case atAce: case atAceExe: case atArc: case atArcExe: case atArj: case atArjExe:
-        case atBh: case atBhExe: case atCab: case atCabExe: case atGZip: case atJar:
-        case atLha: case atLhaExe: case atLzh: case atLzhExe: case atRar: case atRarExe:
-        case atTar: case atUUE: case atZip: case atZipExe: case atZipDS: case atZipMV:
-        case atZoo:
-        case at7z: case atTarBZip2: case atTarXz: case atTarZstd: case atIso: case atCpio:
-        case atDeb: case atRpm: case atXar:
-            return true;
-        default:
-            return false;
-    }
-}
+bool IsEngineOnlyType(TArcType type) { return type >= at7z && inRange(type); }
 
 }  // namespace norvane

@@ -1,5 +1,6 @@
 // The engine's verdict on a file: the archive type enumeration, the fixed display name of each
-// type and the three type sets that decide what the program may do with an archive.
+// type and which types are archives at all. What the engine can do with each type (write, test)
+// is stated by the format rows of engine/formats/registry.h.
 // Values are stored and compared as numbers elsewhere, so they are never renumbered.
 #pragma once
 
@@ -71,10 +72,8 @@ const char* ArchiveTypeName(TArcType type);
 // enumeration) is an archive type, the self-extracting ones and multi-volume ZIP included.
 bool IsArchiveType(TArcType type);
 
-// An existing archive of this type can be added to, refreshed or have entries deleted.
-bool IsWritableType(TArcType type);
-
-// The integrity-test component accepts this type.
-bool IsTestableType(TArcType type);
+// The types beyond the classic list (at7z and after): their commands follow what the engine can
+// do with them rather than rules on their names.
+bool IsEngineOnlyType(TArcType type);
 
 }  // namespace norvane

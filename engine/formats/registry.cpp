@@ -1,6 +1,6 @@
-// The one list of format handlers, and the engine's view of a file's type: the detection
-// procedure first (a gzip file holding a tar then counts as atTarGZip), libarchive's bidders for
-// what it does not recognise.
+// The one list of format rows, the facts derived from them, and the engine's view of a file's
+// type: the detection procedure first (a gzip file holding a tar then counts as atTarGZip),
+// libarchive's bidders for what it does not recognise.
 #include "engine/formats/registry.h"
 
 #include "engine/formats/handlers.h"
@@ -10,13 +10,19 @@
 
 #include <archive.h>
 
+#include <algorithm>
+#include <cctype>
+
 namespace norvane::engine {
 namespace {
 
-// Order does not matter for lookup: every type belongs to at most one handler.
+// Order does not matter for lookup (every type belongs to at most one row); it is the order in
+// which the open dialog lists the patterns.
 const FormatHandler* const kHandlers[] = {
-    &kZipHandler, &kTarHandler, &kGzipHandler, &kLhaHandler, &kCabHandler,
-    &kRarHandler, &kUueHandler, &kMiscHandler, &kArcHandler, &kAceHandler,
+    &kZipHandler,     &kJarHandler,    &kTarHandler,   &kTarGzipHandler,  &kTarBzip2Handler,
+    &kTarXzHandler,   &kTarZstdHandler, &kGzipHandler,   &kLhaHandler,   &kCabHandler,      &kRarHandler,
+    &kUueHandler,     &kArcHandler,    &kAceHandler,   &k7zHandler,       &kIsoHandler,
+    &kCpioHandler,    &kDebHandler,    &kRpmHandler,   &kXarHandler,
 };
 
 TArcType engineOnlyType(int format, int filter) {
@@ -38,13 +44,103 @@ TArcType engineOnlyType(int format, int filter) {
     }
 }
 
+bool endsWithIgnoringCase(const std::string& text, const std::string& suffix) {
+    if (suffix.empty() || text.size() < suffix.size()) return false;
+    return std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
 }  // namespace
+
+std::span<const FormatHandler* const> AllFormats() { return kHandlers; }
 
 const FormatHandler* HandlerForType(TArcType type) {
     for (const FormatHandler* h : kHandlers)
-        for (TArcType t : h->types)
-            if (t == type) return h;
+        for (const TypeRole& role : h->types)
+            if (role.type == type) return h;
     return nullptr;
+}
+
+const TypeRole* RoleForType(TArcType type) {
+    for (const FormatHandler* h : kHandlers)
+        for (const TypeRole& role : h->types)
+            if (role.type == type) return &role;
+    return nullptr;
+}
+
+ExtractorClass ExtractorClassFor(TArcType type) {
+    const TypeRole* role = RoleForType(type);
+    return role && HandlerForType(type)->caps.read ? role->extractor : ExtractorClass::None;
+}
+
+bool ExtractorReadsType(ExtractorClass extractor, TArcType type) {
+    const FormatHandler* row = HandlerForType(type);
+    if (extractor == ExtractorClass::None || !row || !row->caps.read) return false;
+    for (const FormatHandler* h : kHandlers)
+        for (const TypeRole& role : h->types)
+            if (role.extractor == extractor && h->openReader == row->openReader) return true;
+    return false;
+}
+
+WriterClass WriterClassFor(TArcType type) {
+    const TypeRole* role = RoleForType(type);
+    return role && HandlerForType(type)->caps.write ? role->writer : WriterClass::None;
+}
+
+TArcType TypeForNewArchive(const std::string& path) {
+    // The longest matching extension wins, so ".tar.gz" could never be taken for ".gz" alone.
+    TArcType best = atNA;
+    size_t bestLength = 0;
+    for (const FormatHandler* h : kHandlers) {
+        if (!h->caps.write) continue;
+        for (const TypeRole& role : h->types) {
+            if (!role.newArchiveExt || role.writer == WriterClass::None) continue;
+            const std::string ext = role.newArchiveExt;
+            if (ext.size() > bestLength && endsWithIgnoringCase(path, ext)) {
+                best = role.type;
+                bestLength = ext.size();
+            }
+        }
+    }
+    return best;
+}
+
+bool IsWritableType(TArcType type) {
+    if (IsEngineOnlyType(type)) return WriterClassFor(type) != WriterClass::None;
+    switch (type) {
+        case atBh: case atCab: case atGZip: case atJar: case atLha: case atLzh: case atTar:
+        case atZip:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsTestableType(TArcType type) {
+    if (IsEngineOnlyType(type)) {
+        const FormatHandler* h = HandlerForType(type);
+        return h && h->caps.test;
+    }
+    switch (type) {
+        case atAce: case atAceExe: case atArc: case atArcExe: case atArj: case atArjExe:
+        case atBh: case atBhExe: case atCab: case atCabExe: case atGZip: case atJar:
+        case atLha: case atLhaExe: case atLzh: case atLzhExe: case atRar: case atRarExe:
+        case atTar: case atUUE: case atZip: case atZipExe: case atZipDS: case atZipMV:
+        case atZoo:
+        case atTarGZip:  // a gzip file holding a tar is tested as that tar
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::vector<std::string> DialogPatterns() {
+    std::vector<std::string> patterns;
+    for (const FormatHandler* h : kHandlers)
+        for (const char* p : h->dialogPatterns)
+            if (std::find(patterns.begin(), patterns.end(), p) == patterns.end()) patterns.emplace_back(p);
+    return patterns;
 }
 
 Detection DetectForEngine(const std::string& path) {

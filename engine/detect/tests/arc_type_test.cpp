@@ -1,4 +1,4 @@
-// The type enumeration's names and sets, checked against the lists the window relies on.
+// The type enumeration's names and the archive types, checked against what the window relies on.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -30,16 +30,12 @@ TEST(ArcType, EngineOnlyNamesDoNotLookLikeClassicFormats) {
     }
 }
 
-TEST(ArcType, TypeSets) {
+TEST(ArcType, ArchiveAndEngineOnlyTypes) {
     const std::set<int> nonArchive = {atNA, atUnsupported, atFileOpenErr, atUnknown};
-    const std::set<int> writable = {atBh, atCab, atGZip, atJar, atLha, atLzh, atTar, atZip};
-    const std::set<int> untestable = {atNA,  atUnsupported, atFileOpenErr, atUnknown, atHA,
-                                      atJarExe, atMsGZ, atPak, atPakExe, atTarGZip};
     for (int t = 0; t <= 255; ++t) {
         TArcType type = static_cast<TArcType>(t);
         bool defined = t < kArcTypeCount;
         EXPECT_EQ(IsArchiveType(type), defined && !nonArchive.count(t)) << t;
-        EXPECT_EQ(IsWritableType(type), writable.count(t) > 0) << t;
-        EXPECT_EQ(IsTestableType(type), defined && !untestable.count(t)) << t;
+        EXPECT_EQ(IsEngineOnlyType(type), defined && t >= at7z) << t;
     }
 }

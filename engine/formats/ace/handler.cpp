@@ -4,9 +4,18 @@
 
 namespace norvane::engine {
 namespace {
-constexpr TArcType kTypes[] = {atAce, atAceExe};
-}
+// The self-extracting form is extracted like a plain one rather than not at all.
+constexpr TypeRole kTypes[] = {
+    {.type = atAce, .extractor = ExtractorClass::UnACE},
+    {.type = atAceExe, .extractor = ExtractorClass::UnACE},
+};
+constexpr const char* kPatterns[] = {"*.ace"};
+}  // namespace
 
-const FormatHandler kAceHandler = {"ace", kTypes, {.read = true, .test = true, .encrypt = false}, OpenAceReader};
+const FormatHandler kAceHandler = {.name = "ace",
+                                   .types = kTypes,
+                                   .caps = {.read = true, .test = true, .packedSizes = true},
+                                   .openReader = OpenAceReader,
+                                   .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine

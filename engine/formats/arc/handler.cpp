@@ -4,9 +4,20 @@
 
 namespace norvane::engine {
 namespace {
-constexpr TArcType kTypes[] = {atArc, atArcExe, atPak, atPakExe};
-}
+// PAK and the self-extracting forms are extracted like plain ARC rather than not at all.
+constexpr TypeRole kTypes[] = {
+    {.type = atArc, .extractor = ExtractorClass::UnArc},
+    {.type = atArcExe, .extractor = ExtractorClass::UnArc},
+    {.type = atPak, .extractor = ExtractorClass::UnArc},
+    {.type = atPakExe, .extractor = ExtractorClass::UnArc},
+};
+constexpr const char* kPatterns[] = {"*.arc", "*.pak"};
+}  // namespace
 
-const FormatHandler kArcHandler = {"arc", kTypes, {.read = true, .test = true}, OpenArcReader};
+const FormatHandler kArcHandler = {.name = "arc",
+                                   .types = kTypes,
+                                   .caps = {.read = true, .test = true, .packedSizes = true},
+                                   .openReader = OpenArcReader,
+                                   .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine

@@ -7,7 +7,12 @@
 namespace norvane::engine {
 namespace {
 
-constexpr TArcType kTypes[] = {atCab, atCabExe};
+// No Cabinet writer yet: the self-extracting form is listed and tested only.
+constexpr TypeRole kTypes[] = {
+    {.type = atCab, .extractor = ExtractorClass::UnCab},
+    {.type = atCabExe},
+};
+constexpr const char* kPatterns[] = {"*.cab"};
 
 void enable(struct archive* a, TArcType) { archive_read_support_format_cab(a); }
 
@@ -17,6 +22,7 @@ std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
 
 }  // namespace
 
-const FormatHandler kCabHandler = {"cab", kTypes, {.read = true, .test = true, .write = true}, open};
+const FormatHandler kCabHandler = {
+    .name = "cab", .types = kTypes, .caps = {.read = true, .test = true}, .openReader = open, .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine

@@ -16,7 +16,10 @@
 namespace norvane::engine {
 namespace {
 
-constexpr TArcType kTypes[] = {atGZip};
+constexpr TypeRole kTypes[] = {
+    {.type = atGZip, .extractor = ExtractorClass::UnGZip, .writer = WriterClass::GZip, .newArchiveExt = ".gz"},
+};
+constexpr const char* kPatterns[] = {"*.gz", "*.tgz", "*.z"};
 
 std::string baseName(const std::string& path) {
     const size_t s = path.rfind('/');
@@ -187,6 +190,10 @@ std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
 
 }  // namespace
 
-const FormatHandler kGzipHandler = {"gzip", kTypes, {.read = true, .test = true, .write = true}, open};
+const FormatHandler kGzipHandler = {.name = "gzip",
+                                   .types = kTypes,
+                                   .caps = {.read = true, .test = true, .write = true, .packedSizes = true},
+                                   .openReader = open,
+                                   .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine

@@ -12,7 +12,14 @@
 namespace norvane::engine {
 namespace {
 
-constexpr TArcType kTypes[] = {atLha, atLhaExe, atLzh, atLzhExe};
+// No LHA writer yet.
+constexpr TypeRole kTypes[] = {
+    {.type = atLha, .extractor = ExtractorClass::UnLha},
+    {.type = atLhaExe, .extractor = ExtractorClass::UnLha},
+    {.type = atLzh, .extractor = ExtractorClass::UnLha},
+    {.type = atLzhExe, .extractor = ExtractorClass::UnLha},
+};
+constexpr const char* kPatterns[] = {"*.lha", "*.lzh"};
 
 uint8_t hostFromLhaId(uint8_t id) {
     switch (id) {
@@ -121,6 +128,10 @@ std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
 
 }  // namespace
 
-const FormatHandler kLhaHandler = {"lha", kTypes, {.read = true, .test = true, .write = true}, open};
+const FormatHandler kLhaHandler = {.name = "lha",
+                                  .types = kTypes,
+                                  .caps = {.read = true, .test = true, .packedSizes = true},
+                                  .openReader = open,
+                                  .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine

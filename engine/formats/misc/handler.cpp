@@ -1,13 +1,14 @@
 // The formats the engine reads beyond the classic list, all through libarchive: 7z, ISO 9660,
-// cpio, ar (Debian packages), rpm and xar. Their types are the engine-only ones.
+// cpio, ar (Debian packages), rpm and xar, one row each. Their types are the engine-only ones.
+// libarchive gives no packed size per entry; the formats that store their files as they are
+// (ISO 9660, cpio, ar) have it equal to the unpacked size, the others have none.
 #include "engine/formats/handlers.h"
 #include "engine/formats/libarchive/libarchive_reader.h"
 
 namespace norvane::engine {
 namespace {
 
-constexpr TArcType kTypes[] = {at7z, atIso, atCpio, atDeb, atRpm, atXar};
-
+// The type was bid by libarchive already; any of these formats may answer.
 void enable(struct archive* a, TArcType) {
     archive_read_support_format_7zip(a);
     archive_read_support_format_iso9660(a);
@@ -21,8 +22,35 @@ std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
     return OpenLibarchiveReader(src, {enable, nullptr}, err);
 }
 
+constexpr FormatCapabilities kStoredCaps = {.read = true, .test = true, .packedSizes = true};
+constexpr FormatCapabilities kCompressedCaps = {.read = true, .test = true};
+
+constexpr TypeRole k7zTypes[] = {{.type = at7z, .extractor = ExtractorClass::UnArchive}};
+constexpr const char* k7zPatterns[] = {"*.7z"};
+constexpr TypeRole kIsoTypes[] = {{.type = atIso, .extractor = ExtractorClass::UnArchive}};
+constexpr const char* kIsoPatterns[] = {"*.iso"};
+constexpr TypeRole kCpioTypes[] = {{.type = atCpio, .extractor = ExtractorClass::UnArchive}};
+constexpr const char* kCpioPatterns[] = {"*.cpio"};
+constexpr TypeRole kDebTypes[] = {{.type = atDeb, .extractor = ExtractorClass::UnArchive}};
+constexpr const char* kDebPatterns[] = {"*.deb"};
+constexpr TypeRole kRpmTypes[] = {{.type = atRpm, .extractor = ExtractorClass::UnArchive}};
+constexpr const char* kRpmPatterns[] = {"*.rpm"};
+constexpr TypeRole kXarTypes[] = {{.type = atXar, .extractor = ExtractorClass::UnArchive}};
+constexpr const char* kXarPatterns[] = {"*.xar"};
+
 }  // namespace
 
-const FormatHandler kMiscHandler = {"libarchive", kTypes, {.read = true, .test = true}, open};
+const FormatHandler k7zHandler = {
+    .name = "7z", .types = k7zTypes, .caps = kCompressedCaps, .openReader = open, .dialogPatterns = k7zPatterns};
+const FormatHandler kIsoHandler = {
+    .name = "iso", .types = kIsoTypes, .caps = kStoredCaps, .openReader = open, .dialogPatterns = kIsoPatterns};
+const FormatHandler kCpioHandler = {
+    .name = "cpio", .types = kCpioTypes, .caps = kStoredCaps, .openReader = open, .dialogPatterns = kCpioPatterns};
+const FormatHandler kDebHandler = {
+    .name = "deb", .types = kDebTypes, .caps = kStoredCaps, .openReader = open, .dialogPatterns = kDebPatterns};
+const FormatHandler kRpmHandler = {
+    .name = "rpm", .types = kRpmTypes, .caps = kCompressedCaps, .openReader = open, .dialogPatterns = kRpmPatterns};
+const FormatHandler kXarHandler = {
+    .name = "xar", .types = kXarTypes, .caps = kCompressedCaps, .openReader = open, .dialogPatterns = kXarPatterns};
 
 }  // namespace norvane::engine

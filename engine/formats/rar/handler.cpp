@@ -14,7 +14,11 @@
 namespace norvane::engine {
 namespace {
 
-constexpr TArcType kTypes[] = {atRar, atRarExe};
+constexpr TypeRole kTypes[] = {
+    {.type = atRar, .extractor = ExtractorClass::UnRar},
+    {.type = atRarExe, .extractor = ExtractorClass::UnRar},
+};
+constexpr const char* kPatterns[] = {"*.rar"};
 constexpr int kMaxBlocks = 64;  // service blocks before a file header; more means damage
 
 const uint8_t kSig5[8] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
@@ -131,6 +135,10 @@ std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
 
 }  // namespace
 
-const FormatHandler kRarHandler = {"rar", kTypes, {.read = true, .test = true}, open};
+const FormatHandler kRarHandler = {.name = "rar",
+                                  .types = kTypes,
+                                  .caps = {.read = true, .test = true, .packedSizes = true},
+                                  .openReader = open,
+                                  .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine

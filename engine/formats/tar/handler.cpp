@@ -1,5 +1,7 @@
-// tar (v7, ustar, GNU, pax, sparse) and its compressed forms, read through libarchive. tar keeps
-// no per-entry checksum beyond the header's, and stores data uncompressed: packed = unpacked.
+// tar (v7, ustar, GNU, pax, sparse) and its compressed forms, read through libarchive; plain tar
+// is also written. tar keeps no per-entry checksum beyond the header's and stores data
+// uncompressed, so a plain tar's packed size is its unpacked size; inside a compressed tar an
+// entry has no packed size of its own. Each compressed form is a row of its own, with its names.
 // A tar inside gzip is decoded by the engine's own gzip stream on its way to libarchive, so it is
 // listed, extracted and tested in one pass with no inner tar written anywhere.
 #include "engine/formats/handlers.h"
@@ -8,8 +10,6 @@
 
 namespace norvane::engine {
 namespace {
-
-constexpr TArcType kTypes[] = {atTar, atTarGZip, atTarBZip2, atTarXz, atTarZstd};
 
 // Only the filter the type names: a tar detected as plain is read as plain.
 void enable(struct archive* a, TArcType type) {
@@ -40,8 +40,52 @@ std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
     return OpenLibarchiveReader(src, {.enable = enable, .enrich = nullptr, .decoded = decoded, .codePageNames = true}, err);
 }
 
+constexpr TypeRole kTarTypes[] = {
+    {.type = atTar, .extractor = ExtractorClass::UnTar, .writer = WriterClass::Tar, .newArchiveExt = ".tar"},
+};
+constexpr const char* kTarPatterns[] = {"*.tar"};
+
+// A gzip file holding a tar (detected as gzip, then found to hold a tar) is read as that tar.
+constexpr TypeRole kGzipTypes[] = {{.type = atTarGZip, .extractor = ExtractorClass::UnTar}};
+constexpr const char* kGzipPatterns[] = {"*.tar.gz", "*.tgz"};
+
+constexpr TypeRole kBzip2Types[] = {{.type = atTarBZip2, .extractor = ExtractorClass::UnTar}};
+constexpr const char* kBzip2Patterns[] = {"*.tar.bz2", "*.tbz2", "*.tbz"};
+
+constexpr TypeRole kXzTypes[] = {{.type = atTarXz, .extractor = ExtractorClass::UnTar}};
+constexpr const char* kXzPatterns[] = {"*.tar.xz", "*.txz", "*.tar.lzma", "*.tar.lz"};
+
+constexpr TypeRole kZstdTypes[] = {{.type = atTarZstd, .extractor = ExtractorClass::UnTar}};
+constexpr const char* kZstdPatterns[] = {"*.tar.zst", "*.tzst", "*.tar.lz4"};
+
+constexpr FormatCapabilities kCompressedTarCaps = {.read = true, .test = true};
+
 }  // namespace
 
-const FormatHandler kTarHandler = {"tar", kTypes, {.read = true, .test = true, .write = true}, open};
+const FormatHandler kTarHandler = {.name = "tar",
+                                   .types = kTarTypes,
+                                   .caps = {.read = true, .test = true, .write = true, .packedSizes = true},
+                                   .openReader = open,
+                                   .dialogPatterns = kTarPatterns};
+const FormatHandler kTarGzipHandler = {.name = "tar.gz",
+                                       .types = kGzipTypes,
+                                       .caps = kCompressedTarCaps,
+                                       .openReader = open,
+                                       .dialogPatterns = kGzipPatterns};
+const FormatHandler kTarBzip2Handler = {.name = "tar.bz2",
+                                        .types = kBzip2Types,
+                                        .caps = kCompressedTarCaps,
+                                        .openReader = open,
+                                        .dialogPatterns = kBzip2Patterns};
+const FormatHandler kTarXzHandler = {.name = "tar.xz",
+                                     .types = kXzTypes,
+                                     .caps = kCompressedTarCaps,
+                                     .openReader = open,
+                                     .dialogPatterns = kXzPatterns};
+const FormatHandler kTarZstdHandler = {.name = "tar.zst",
+                                       .types = kZstdTypes,
+                                       .caps = kCompressedTarCaps,
+                                       .openReader = open,
+                                       .dialogPatterns = kZstdPatterns};
 
 }  // namespace norvane::engine

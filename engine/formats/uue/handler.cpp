@@ -19,7 +19,8 @@
 namespace norvane::engine {
 namespace {
 
-constexpr TArcType kTypes[] = {atUUE};
+constexpr TypeRole kTypes[] = {{.type = atUUE, .extractor = ExtractorClass::UUDecode}};
+constexpr const char* kPatterns[] = {"*.uue", "*.uu", "*.xxe"};
 bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
 struct Block {
@@ -190,6 +191,10 @@ std::unique_ptr<ArchiveReader> open(const ReaderSource& src, ReadError* err) {
 
 }  // namespace
 
-const FormatHandler kUueHandler = {"uue", kTypes, {.read = true, .test = true}, open};
+const FormatHandler kUueHandler = {.name = "uue",
+                                  .types = kTypes,
+                                  .caps = {.read = true, .test = true, .packedSizes = true},
+                                  .openReader = open,
+                                  .dialogPatterns = kPatterns};
 
 }  // namespace norvane::engine
