@@ -91,7 +91,10 @@ bool askPasswordOnTerminal(const std::string& entryName, std::string& password) 
 
 }  // namespace
 
-void StopOnInterrupt() { std::signal(SIGINT, onInterrupt); }
+void StopOnInterrupt() {
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);  // a polite stop from outside ends the same way
+}
 
 void TerminalObserver::itemStarted(Step step, const std::string& name) {
     bar_.setLabel(std::string(presentTense(step)) + " " + terminalSafe(name));

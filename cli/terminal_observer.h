@@ -28,7 +28,7 @@ private:
     ProgressBar bar_;
 };
 
-// Ctrl-C from now on asks the running job to stop (the archive stays as it was).
+// Ctrl-C or SIGTERM from now on asks the running job to stop (the archive stays as it was).
 void StopOnInterrupt();
 
 }  // namespace norvane::cli

@@ -6,7 +6,8 @@ if(BUILD_TESTING)
 endif()
 
 # norvane_add_gtest(NAME source...): a GoogleTest program registered with CTest, one CTest test
-# per test case. Tests run in a fresh temporary HOME/XDG folder so they never touch the user's.
+# per test case, each labelled with the program's name (ctest -L engine_tests). Tests run in a
+# fresh temporary HOME/XDG folder so they never touch the user's.
 function(norvane_add_gtest name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
@@ -14,7 +15,7 @@ function(norvane_add_gtest name)
     NORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     NORVANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "NORVANE_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures")
+    PROPERTIES ENVIRONMENT "NORVANE_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures" LABELS ${name})
 endfunction()
 
 # norvane_export_only(TARGET symbol...): the shared library exports exactly these names.

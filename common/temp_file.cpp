@@ -1,6 +1,7 @@
-// mkstemp / mkdtemp with a prefix.
+// mkstemp / mkdtemp with a prefix, and unnamed files (O_TMPFILE).
 #include "common/temp_file.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,6 +34,17 @@ std::string createTempFile(const std::string& folder, const std::string& prefix,
     else
         ::close(d);
     return std::string(buf.data());
+}
+
+int createUnnamedTempFile(const std::string& folder, const std::string& prefix) {
+    const std::string where = folder.empty() ? systemTempFolder() : folder;
+    const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    int named = -1;
+    const std::string path = createTempFile(where, prefix, &named);
+    if (path.empty()) return -1;
+    ::unlink(path.c_str());
+    return named;
 }
 
 std::string createTempFolder(const std::string& folder, const std::string& prefix) {

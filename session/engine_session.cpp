@@ -217,13 +217,16 @@ public:
         if (auto* gz = dynamic_cast<TGZip*>(writer.get())) {
             // gzip holds one file: writing it over an existing one replaces what it held.
             gz->ConfirmOverwrites = true;
-            gz->OnFileExists = [&](TArcComponent&, const std::string& file, TDateTime date, TOverwriteMode& mode) {
+            gz->OnFileExists = [&](TArcComponent& s, const std::string& file, TDateTime date, TOverwriteMode& mode) {
                 struct ::stat st {};
                 ::stat(file.c_str(), &st);
                 Conflict c;
                 c.name = file;
                 c.existingSize = st.st_size;
                 c.existingTime = DosFromDateTime(date);
+                const TArcEntry& incoming = s.CurrentEntry();  // the file that would replace it
+                c.incomingSize = static_cast<int64_t>(incoming.UnpackedSize);
+                c.incomingTime = DosFromDateTime(incoming.DateTime);
                 mode = answer(policy, observer, c, nullptr, w) ? omOverwrite : omSkip;
             };
         }

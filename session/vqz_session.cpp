@@ -175,7 +175,8 @@ int32_t NORVANE_STDCALL VqzCallback(intptr_t /*user*/, ProgressInfo* info) {
         return goOnReply(op);
     case evAddFailed:
         op.currentOpen = false;
-        obs.itemFailed(Step::Adding, displayName(fieldText(info->name)), "no method could store it");
+        obs.itemFailed(Step::Adding, displayName(fieldText(info->name)),
+                       "left out: missing, unreadable, changed while read, or no method could store it");
         ++op.failures;
         return goOnReply(op);
     case evReplaceQuery:

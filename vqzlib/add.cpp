@@ -5,6 +5,7 @@
 #include "vqzlib/operations.h"
 
 #include "common/crc.h"
+#include "common/source_file.h"
 #include "vqzlib/archive_rewrite.h"
 #include "vqzlib/archive_walk.h"
 #include "vqzlib/compress_item.h"
@@ -79,16 +80,20 @@ public:
             bool replace = false;
             if (match >= 0) replace = decideReplace(e, scan_.entries[static_cast<size_t>(match)]);
             if (operation().goOn == 0) break;
-            const bool ok = replace ? writeEntry(scan_.entries[static_cast<size_t>(match)])
-                                    : out_.copyFrom(oldFd, e.headerOffset, e.entryLength);
-            if (!ok) return false;
+            if (replace) {
+                const Written written = writeEntry(scan_.entries[static_cast<size_t>(match)]);
+                if (written == Written::Failed) return false;
+                if (written == Written::Yes) continue;
+            }
+            // Kept, or its new version could not be read: the old entry as it was.
+            if (!out_.copyFrom(oldFd, e.headerOffset, e.entryLength)) return false;
         }
         return true;
     }
 
     bool writeRemaining(const PendingEntries& pending) {
         for (size_t i = 0; i < scan_.entries.size() && operation().goOn != 0; ++i)
-            if (!pending.taken(i) && !writeEntry(scan_.entries[i])) return false;
+            if (!pending.taken(i) && writeEntry(scan_.entries[i]) == Written::Failed) return false;
         return true;
     }
 
@@ -120,45 +125,64 @@ private:
         return false;
     }
 
-    bool writeEntry(const ScanEntry& item) {
+    enum class Written { Yes, LeftOut, Failed };
+
+    Written writeEntry(const ScanEntry& item) {
         if (item.kind == 'd') {
             const auto header = makeFolderHeader(item.attributes, item.storedName);
-            return out_.write(header.data(), header.size()) && out_.write(item.storedName.data(), item.storedName.size());
+            const bool ok = out_.write(header.data(), header.size()) && out_.write(item.storedName.data(), item.storedName.size());
+            return ok ? Written::Yes : Written::Failed;
         }
-        if (operation().goOn == 0) return true;
+        if (operation().goOn == 0) return Written::LeftOut;
         ProgressInfo& info = operation().info;
         setField(info.name, item.storedName);
         setField(info.name2, item.fullPath);
         raiseEvent(evAddStart, 0);
-        const std::unique_ptr<CompressedItem> compressed =
-            compressItem(item.fullPath, item.size, level_, imageMode_, progress_);
-        if (!compressed) {
-            progress_.totalBytes -= item.size;
-            raiseEvent(evAddFailed, 0);
-            return true;
-        }
+        // The file is taken as it is now: its size goes into the header, and the codecs, which read
+        // it by its path, must find it unchanged afterwards.
+        SourceFile source;
+        if (source.open(item.fullPath) != SourceStatus::Ok || source.size() > static_cast<uint64_t>(kMaxArchiveBytes))
+            return leaveOut(item.size);
+        const int64_t size = static_cast<int64_t>(source.size());
+        progress_.totalBytes += size - item.size;
+        const std::unique_ptr<CompressedItem> compressed = compressItem(item.fullPath, size, level_, imageMode_, progress_);
+        if (!compressed || !source.unchangedAt(item.fullPath)) return leaveOut(size);
+        const uint64_t entryStart = out_.size();
         int64_t packed = 0;
-        if (!writeFileEntry(item, *compressed, &packed)) return false;
+        switch (writeFileEntry(item, source, *compressed, &packed)) {
+        case SourceStatus::Ok: break;
+        case SourceStatus::SinkFailed: return Written::Failed;
+        default: return out_.truncate(entryStart) ? leaveOut(size) : Written::Failed;
+        }
         progress_.finishedBytes += compressed->finalInputPosition;
         info.packedSize = static_cast<int32_t>(packed);
-        info.originalSize = static_cast<int32_t>(item.size);
+        info.originalSize = static_cast<int32_t>(size);
         raiseEvent(evAddDone, 0);
-        return true;
+        return Written::Yes;
+    }
+
+    // A file no method could store, or that could not be read as it was: no entry, evAddFailed.
+    Written leaveOut(int64_t size) {
+        progress_.totalBytes -= size;
+        if (operation().goOn != 0) raiseEvent(evAddFailed, 0);
+        return Written::LeftOut;
     }
 
     // Header and name first with a provisional check; the data follows and its CRC-32 and length
-    // complete the header, which is then written again in place.
-    bool writeFileEntry(const ScanEntry& item, const CompressedItem& c, int64_t* packed) {
+    // complete the header, which is then written again in place. SinkFailed: the archive could
+    // not be written; any other failure concerns the source (read again when its own bytes are
+    // stored).
+    SourceStatus writeFileEntry(const ScanEntry& item, SourceFile& source, const CompressedItem& c, int64_t* packed) {
         FileHeaderFields f;
         f.method = c.method;
         f.level = c.level;
         f.dateTime = item.dateTime;
-        f.originalSize = static_cast<uint32_t>(item.size);
+        f.originalSize = static_cast<uint32_t>(source.size());
         f.attributes = item.attributes;
         const uint64_t headerAt = out_.size();
         auto header = makeFileHeader(f, item.storedName);
         if (!out_.write(header.data(), header.size()) || !out_.write(item.storedName.data(), item.storedName.size()))
-            return false;
+            return SourceStatus::SinkFailed;
 
         Crc32 crc;
         const uint64_t dataAt = out_.size();
@@ -167,23 +191,16 @@ private:
             return out_.write(p, n);
         };
         if (c.storeFileItself) {
-            FileHandle in = openForReading(item.fullPath);
-            uint64_t size = 0;
-            if (!in.valid() || !fileSizeOf(in.get(), &size)) return false;
-            std::vector<uint8_t> piece(kCopyPiece);
-            for (uint64_t done = 0; done < size;) {
-                const size_t n = static_cast<size_t>(std::min<uint64_t>(kCopyPiece, size - done));
-                if (!readAt(in.get(), done, piece.data(), n) || !sink(piece.data(), n)) return false;
-                done += n;
-            }
+            const SourceStatus read = source.readAll(kCopyPiece, sink);
+            if (read != SourceStatus::Ok) return read;
         } else if (!c.output.forEachPiece(kCopyPiece, sink)) {
-            return false;
+            return SourceStatus::SinkFailed;
         }
         *packed = static_cast<int64_t>(out_.size() - dataAt);
         f.crc = crc.value();
         f.packedSize = static_cast<uint32_t>(*packed);
         header = makeFileHeader(f, item.storedName);
-        return out_.patch(headerAt, header.data(), header.size());
+        return out_.patch(headerAt, header.data(), header.size()) ? SourceStatus::Ok : SourceStatus::SinkFailed;
     }
 
     uint8_t level_;

@@ -4,6 +4,7 @@
 // compressed is reached through one process-wide pointer, as the operation state is.
 #include "vqzlib/compress_item.h"
 
+#include "common/source_file.h"
 #include "vqzlib/codec_binding.h"
 #include "vqzlib/container.h"
 #include "vqzlib/method_choice.h"
@@ -48,21 +49,19 @@ int32_t NORVANE_STDCALL compressChunk(intptr_t context, DLL_CALLBACK_STRUCT* c) 
     return raiseEvent(evProgress, context);
 }
 
-// The built-in method 0: the file's bytes as they are, through the same callback as a codec.
+// The built-in method 0: the file's bytes as they are, through the same callback as a codec. A
+// file that changes while it is copied fails, like one that cannot be read.
 int32_t NORVANE_STDCALL storeCopier(COMPRESS_PARA_STRUCT* para, ChunkCallback callback) {
-    FileHandle in = openForReading(para->sourcePath);
-    uint64_t size = 0;
-    if (!in.valid() || !fileSizeOf(in.get(), &size) || size > static_cast<uint64_t>(kMaxArchiveBytes)) return 0;
-    std::vector<uint8_t> piece(kStoreCopierPiece);
-    uint64_t done = 0;
-    while (done < size) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size(), size - done));
-        if (!readAt(in.get(), done, piece.data(), n)) return 0;
-        done += n;
-        DLL_CALLBACK_STRUCT c{static_cast<int32_t>(size), static_cast<int32_t>(done), static_cast<int32_t>(n), piece.data()};
-        if (callback(0, &c) == 0) return 0;
-    }
-    return 1;
+    SourceFile in;
+    if (in.open(para->sourcePath) != SourceStatus::Ok || in.size() > static_cast<uint64_t>(kMaxArchiveBytes)) return 0;
+    const auto total = static_cast<int32_t>(in.size());
+    int32_t done = 0;
+    const auto hand = [&](uint8_t* piece, size_t n) {
+        done += static_cast<int32_t>(n);
+        DLL_CALLBACK_STRUCT c{total, done, static_cast<int32_t>(n), piece};
+        return callback(0, &c) != 0;
+    };
+    return in.readAll(kStoreCopierPiece, hand) == SourceStatus::Ok ? 1 : 0;
 }
 
 // Bits per pixel of a bitmap: the 16-bit value at offset 28.

@@ -1,4 +1,4 @@
-// Growable memory, or an unlinked temporary file read back with pread.
+// Growable memory, or an unnamed temporary file read back with pread.
 #include "vqzlib/output_buffer.h"
 
 #include "common/temp_file.h"
@@ -17,10 +17,8 @@ bool OutputBuffer::append(const void* data, size_t n) {
         return true;
     }
     if (!file_.valid()) {
-        int fd = -1;
-        const std::string path = createTempFile(systemTempFolder(), "VQZ", &fd);
-        if (path.empty()) return false;
-        ::unlink(path.c_str());
+        const int fd = createUnnamedTempFile(systemTempFolder(), "VQZ");
+        if (fd < 0) return false;
         file_.reset(fd);
     }
     if (!writeAll(file_.get(), data, n)) return false;

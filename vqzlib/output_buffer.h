@@ -1,6 +1,6 @@
 // Where a codec's output for one item collects before it goes into the archive: memory for files
-// up to 10 MiB, an anonymous temporary file (prefix "VQZ" in the system temporary folder, removed
-// at once so it never outlives the item) for larger ones, so memory use stays bounded.
+// up to 10 MiB, an unnamed temporary file in the system temporary folder (it never outlives the
+// item, even when the process is killed) for larger ones, so memory use stays bounded.
 #pragma once
 
 #include "vqzlib/io.h"

@@ -65,8 +65,17 @@ bool TGZip::MayReplace(const std::string& target, bool* makeWritable) {
     *makeWritable = false;
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) return true;
+    // A gzip of one file written over a .tar.gz would lose every file the tar held.
+    if (engine::gzip::holdsTarArchive(target)) {
+        RaiseError(errUnsupportedArcType, target, "it holds a tar archive; adding to it is not supported");
+        return false;
+    }
     TOverwriteMode mode = OverwriteMode;
-    if (ConfirmOverwrites && OnFileExists) OnFileExists(*this, target, DateTimeFromUnix(st.st_mtime), mode);
+    if (ConfirmOverwrites) {
+        // Without a handler nobody can say yes, so nothing is replaced.
+        if (!RequireHandler(OnFileExists, "OnFileExists")) return false;
+        OnFileExists(*this, target, DateTimeFromUnix(st.st_mtime), mode);
+    }
     if (CancelRequested() || mode == omSkip) return false;
     return MayWrite(target, makeWritable);
 }
@@ -99,6 +108,11 @@ int TGZip::CompressFiles(const std::string& archive, bool) {
         struct stat before {};
         const bool existed = ::stat(target.c_str(), &before) == 0;
         bool makeWritable = false;
+        // While OnFileExists asks, the current entry describes the file that would replace the target.
+        current_ = TArcEntry{};
+        current_.FileName = source.diskPath;
+        current_.UnpackedSize = static_cast<uint64_t>(source.st.st_size);
+        current_.DateTime = DateTimeFromUnix(source.st.st_mtime);
         if (!MayReplace(target, &makeWritable)) continue;
         bool go = true;
         if (OnBegin) OnBegin(*this, source.diskPath, fileCount, go);

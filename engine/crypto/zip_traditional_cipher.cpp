@@ -29,7 +29,7 @@ void TraditionalZipCipher::updateKeys(uint8_t plain) {
 }
 
 uint8_t TraditionalZipCipher::keystreamByte() const {
-    const uint16_t temp = static_cast<uint16_t>(keys_[2] | 2);
+    const uint32_t temp = static_cast<uint16_t>(keys_[2] | 2);  // unsigned: the product exceeds int
     return static_cast<uint8_t>((temp * (temp ^ 1)) >> 8);
 }
 

@@ -46,8 +46,10 @@ enum ChildExit { kReported = 0, kQuiet = 3 };
 // says whether anything was reported.
 [[noreturn]] void RunSample(const std::string& archive, const std::string& dest, TArcType forced) {
     alarm(kSecondsPerSample);
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer maps terabytes of shadow memory up front
     const rlimit memory{kBytesPerSample, kBytesPerSample};
     setrlimit(RLIMIT_AS, &memory);
+#endif
     int reported = 0;
     auto count = [&](TArcComponent&, const std::string&, const std::string&, const std::string&, int) { ++reported; };
     TZipTV tv;

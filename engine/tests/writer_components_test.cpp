@@ -279,17 +279,20 @@ TEST(WriterComponents, GzipTargetsAndTheOverwriteQuestion) {
     EXPECT_EQ(gz.Compress(), 2);
     EXPECT_EQ(run("gzip -dc " + shellQuoted(tmp / "out/two.txt.gz")).output, "two");
 
-    // Existing target: skip, cancel, or overwrite after "ignore" cleared ConfirmOverwrites.
+    // Existing target: skip, cancel, or overwrite after "ignore" cleared ConfirmOverwrites; with
+    // nobody to ask, it stays.
     struct Answer {
         const char* label;
-        std::function<void(TArcComponent&, TOverwriteMode&)> answer;
+        std::function<void(TArcComponent&, TOverwriteMode&)> answer;  // null: no handler
         int count;
         std::string content;
+        std::vector<int> errors;
     };
     const Answer answers[] = {
-        {"skip", [](TArcComponent&, TOverwriteMode& m) { m = omSkip; }, 0, "one"},
-        {"cancel", [](TArcComponent& c, TOverwriteMode&) { c.Cancel(); }, 0, "one"},
-        {"ignore", [&](TArcComponent&, TOverwriteMode&) { gz.ConfirmOverwrites = false; }, 1, "uno"},
+        {"no handler", nullptr, 0, "one", {errRequiredEvent}},
+        {"skip", [](TArcComponent&, TOverwriteMode& m) { m = omSkip; }, 0, "one", {}},
+        {"cancel", [](TArcComponent& c, TOverwriteMode&) { c.Cancel(); }, 0, "one", {errUserCanceled}},
+        {"ignore", [&](TArcComponent&, TOverwriteMode&) { gz.ConfirmOverwrites = false; }, 1, "uno", {}},
     };
     writeFile(tmp / "in/one.txt", "uno");
     for (const Answer& a : answers) {
@@ -297,14 +300,31 @@ TEST(WriterComponents, GzipTargetsAndTheOverwriteQuestion) {
         gz.SetArchiveFile(tmp / "out/single.gz");
         gz.FileSpec = {tmp / "in/one.txt"};
         std::string asked;
-        gz.OnFileExists = [&](TArcComponent& c, const std::string& name, TDateTime, TOverwriteMode& m) {
-            asked = name;
-            a.answer(c, m);
-        };
+        gz.OnFileExists = nullptr;
+        if (a.answer)
+            gz.OnFileExists = [&](TArcComponent& c, const std::string& name, TDateTime, TOverwriteMode& m) {
+                asked = name;
+                EXPECT_EQ(c.CurrentEntry().FileName, tmp / "in/one.txt");  // what would replace it
+                a.answer(c, m);
+            };
+        log.errors.clear();
         EXPECT_EQ(gz.Compress(), a.count);
-        EXPECT_EQ(asked, tmp / "out/single.gz");
+        EXPECT_EQ(asked, a.answer ? tmp / "out/single.gz" : "");
+        EXPECT_EQ(log.errors, a.errors);
         EXPECT_EQ(run("gzip -dc " + shellQuoted(tmp / "out/single.gz")).output, a.content);
     }
+
+    // A gzip that holds a tar archive is never replaced by the gzip of one file, whatever the answer.
+    ASSERT_EQ(run("cd " + shellQuoted(tmp / "in") + " && tar czf ../out/backup.tar.gz two.txt").status, 0);
+    const std::string tarGz = readFile(tmp / "out/backup.tar.gz");
+    gz.ConfirmOverwrites = false;
+    gz.SetArchiveFile(tmp / "out/backup.tar.gz");
+    gz.FileSpec = {tmp / "in/one.txt"};
+    log.errors.clear();
+    EXPECT_EQ(gz.Compress(), 0);
+    EXPECT_EQ(log.errors, std::vector<int>{errUnsupportedArcType});
+    EXPECT_EQ(readFile(tmp / "out/backup.tar.gz"), tarGz);
+
     gz.Switch = swDelete;
     log = {};
     log.attach(gz);

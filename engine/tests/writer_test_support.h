@@ -157,7 +157,10 @@ public:
         return !skip || !skip(file);
     }
     void end(const std::string& file, bool) override { ended.push_back(file); }
-    void progress(int, int byArchive) override { lastProgress = byArchive; }
+    void progress(int byFile, int byArchive) override {
+        lastProgress = byArchive;
+        if (onProgress) onProgress(byFile);
+    }
     bool replaceEntry(const norvane::engine::ExistingEntry& old,
                       const norvane::engine::SourceItem&) override {
         replaceAsked.push_back(old.name);
@@ -178,7 +181,8 @@ public:
     int cancelAfterBegins = -1;
     bool allowReplace = true;
     std::string renameTo;
-    std::function<bool(const std::string&)> skip;
+    std::function<bool(const std::string&)> skip;  // also tells which file begins
+    std::function<void(int byFile)> onProgress;
 
     // Record.
     std::vector<int> errors;

@@ -355,8 +355,9 @@ TEST(ZipWriter, ReplaceAndDuplicateNameQuestionsDecide) {
 }
 
 TEST(ZipWriter, FailedOrCancelledChangeLeavesTheArchiveUntouched) {
-    enum Fault { Cancel, VanishedSource, FullDisk, SkippedEverything };
-    for (Fault fault : {Cancel, VanishedSource, FullDisk, SkippedEverything}) {
+    // (A source that vanishes is left out while the rest is written: writer_source_faults_test.)
+    enum Fault { Cancel, FullDisk, SkippedEverything };
+    for (Fault fault : {Cancel, FullDisk, SkippedEverything}) {
         SCOPED_TRACE(fault);
         TempFolder tmp;
         writeFile(tmp / "src/one.txt", std::string(300000, '1'));
@@ -374,14 +375,6 @@ TEST(ZipWriter, FailedOrCancelledChangeLeavesTheArchiveUntouched) {
             ev.cancelAfterBegins = 1;
             r = runZip(job, ev);
             EXPECT_EQ(ev.errors, std::vector<int>{errUserCanceled});
-        } else if (fault == VanishedSource) {
-            UpdateRequest rq;
-            rq.archivePath = archive;
-            rq.sources = gatherSources(gatherOptions(job), {});
-            fs::remove(tmp / "src/two.txt");
-            zip::ZipFormatWriter writer(job.settings);
-            r = runArchiveUpdate(writer, rq, ev);
-            EXPECT_EQ(ev.errors, std::vector<int>{errOpeningFile});
         } else if (fault == FullDisk) {
             // The child may write no more than 100 KB per file: the temporary archive hits that.
             const pid_t child = ::fork();
@@ -401,12 +394,10 @@ TEST(ZipWriter, FailedOrCancelledChangeLeavesTheArchiveUntouched) {
         } else {
             ev.skip = [](const std::string&) { return true; };
             r = runZip(job, ev);
-            EXPECT_FALSE(r.written && r.processed > 0);
         }
-        if (fault != SkippedEverything) {
-            EXPECT_FALSE(r.ok);
-            EXPECT_EQ(readFile(archive), before);
-        }
+        EXPECT_EQ(r.ok, fault == SkippedEverything);
+        EXPECT_FALSE(r.written);
+        EXPECT_EQ(readFile(archive), before);
         EXPECT_EQ(listWith7z(archive).size(), 1u);
         for (const auto& f : fs::directory_iterator(tmp.path()))
             EXPECT_NE(f.path().filename().string().rfind("nvw", 0), 0u) << "left " << f.path();

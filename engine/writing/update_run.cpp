@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <map>
 #include <set>
@@ -27,6 +28,10 @@ struct Step {
     std::string name;        // its stored name
     bool replaces = false;   // in place of old entry `entry` (copied back if OnBegin skips it)
     bool drop = false;       // old entry `entry` is deleted (kept if OnBegin skips it)
+    // Old entry `entry` repeats the name of old entry `shadowOf`, which a new file replaces: it
+    // would hide the new version, so it goes, unless that old entry stays after all.
+    bool shadowed = false;
+    size_t shadowOf = 0;
 };
 
 struct Plan {
@@ -110,7 +115,8 @@ Plan planAdd(const UpdateRequest& rq, const std::vector<ExistingEntry>& entries,
              UpdateEvents& ev) {
     Plan plan;
     std::map<std::string, size_t> existing;  // first entry of each name
-    std::vector<bool> dropped(entries.size(), false);
+    constexpr size_t kNone = SIZE_MAX;
+    std::vector<size_t> shadowOf(entries.size(), kNone);
     for (size_t i = 0; i < entries.size(); ++i)
         existing.emplace(lookupKey(entries[i].name, entries[i].isFolder), i);
 
@@ -145,7 +151,8 @@ Plan planAdd(const UpdateRequest& rq, const std::vector<ExistingEntry>& entries,
             replacing[hit->second] = step;
             // Later entries of the same name would shadow the new one for most readers.
             for (size_t i = hit->second + 1; i < entries.size(); ++i)
-                if (lookupKey(entries[i].name, entries[i].isFolder) == key) dropped[i] = true;
+                if (lookupKey(entries[i].name, entries[i].isFolder) == key && shadowOf[i] == kNone)
+                    shadowOf[i] = hit->second;
         } else {
             if (rq.mode == swRefresh) continue;
             appended.push_back(step);
@@ -155,7 +162,14 @@ Plan planAdd(const UpdateRequest& rq, const std::vector<ExistingEntry>& entries,
         plan.changes = true;
     }
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (dropped[i]) continue;
+        if (shadowOf[i] != kNone) {
+            Step s;
+            s.entry = i;
+            s.shadowed = true;
+            s.shadowOf = shadowOf[i];
+            plan.steps.push_back(s);
+            continue;
+        }
         auto r = replacing.find(i);
         if (r != replacing.end()) {
             plan.steps.push_back(r->second);
@@ -180,7 +194,7 @@ void applyDateAttribute(const UpdateRequest& rq, const std::string& target, bool
     } else if (rq.dateAttribute == daMaxFileDate) {
         time_t newest = 0;
         for (const Step& s : plan.steps) {
-            if (s.drop) continue;
+            if (s.drop || s.shadowed) continue;
             newest = std::max(newest, s.copy ? entries[s.entry].mtime
                                              : rq.sources[s.source].st.st_mtime);
         }
@@ -238,7 +252,7 @@ UpdateResult runArchiveUpdate(ArchiveFormatWriter& format, const UpdateRequest& 
     uint64_t total = 0;
     for (const Step& s : plan.steps)
         total += s.copy ? entries[s.entry].rawSize
-                        : s.drop ? 0 : dataSize(rq.sources[s.source]);
+                        : s.drop || s.shadowed ? 0 : dataSize(rq.sources[s.source]);
 
     ArchiveReplacement replacement;
     if (!replacement.begin(rq.archivePath, rq.tempDir, &failure)) return fail(failure);
@@ -257,15 +271,21 @@ UpdateResult runArchiveUpdate(ArchiveFormatWriter& format, const UpdateRequest& 
         return true;
     };
 
+    std::set<size_t> oldKept;  // old entries that stay although a new file was to replace them
     bool ok = format.start(out, &failure);
     int deleteNumber = 0;
     int deletedFiles = 0;
+    int applied = 0;  // entries added, replaced or deleted
     for (const Step& s : plan.steps) {
         if (!ok) break;
         if (ev.cancelRequested()) {
             failure.set(errUserCanceled, rq.archivePath);
             ok = false;
             break;
+        }
+        if (s.shadowed) {
+            if (oldKept.count(s.shadowOf)) ok = copyEntry(s.entry);
+            continue;
         }
         if (s.drop) {
             const ExistingEntry& e = entries[s.entry];
@@ -274,6 +294,7 @@ UpdateResult runArchiveUpdate(ArchiveFormatWriter& format, const UpdateRequest& 
                 continue;
             }
             ev.deleted(e.name, ++deleteNumber, plan.toDelete);
+            ++applied;
             if (!e.isFolder) ++deletedFiles;
             ev.end(e.name, true);
             continue;
@@ -284,20 +305,40 @@ UpdateResult runArchiveUpdate(ArchiveFormatWriter& format, const UpdateRequest& 
         }
         const SourceItem& src = rq.sources[s.source];
         if (!src.isFolder() && !ev.begin(src.diskPath, plan.filesToWrite)) {
-            if (s.replaces) ok = copyEntry(s.entry);
+            if (s.replaces) {
+                oldKept.insert(s.entry);
+                ok = copyEntry(s.entry);
+            }
             continue;
         }
         progress.startFile(dataSize(src));
-        ok = format.addEntry(src, s.name, out, progress, &failure);
-        if (!ok) {
+        const uint64_t entryStart = out.position();
+        WriteFailure entryFailure;
+        if (!format.addEntry(src, s.name, out, progress, &entryFailure)) {
+            if (entryFailure.sourceOnly) {
+                // The source let us down, not the archive: leave it out, say so, keep the entry
+                // it was to replace, and go on with the rest.
+                ev.error(entryFailure.code, entryFailure.fileName, entryFailure.extended);
+                ++result.leftOut;
+                if (s.replaces) oldKept.insert(s.entry);
+                ok = out.truncate(entryStart) && (!s.replaces || copyEntry(s.entry));
+                continue;
+            }
+            failure = entryFailure;
             if (ev.cancelRequested()) failure.set(errUserCanceled, rq.archivePath);
+            ok = false;
             break;
         }
         progress.finishFile();
+        ++applied;
         if (!src.isFolder()) {
             written.push_back(&src);
             ev.end(src.diskPath, true);
         }
+    }
+    if (ok && applied == 0) {  // every change was skipped or left out: the archive stays as it is
+        result.ok = true;
+        return result;
     }
     ok = ok && format.finish(out, &failure) && out.flush();
     if (!ok) {
@@ -306,7 +347,7 @@ UpdateResult runArchiveUpdate(ArchiveFormatWriter& format, const UpdateRequest& 
     }
 
     const mode_t mode = existed ? ((before.st_mode & 07777) | (rq.makeWritable ? S_IWUSR : 0))
-                                : defaultFileMode();
+                                : permissionsForReplacing(replacement.targetPath());
     ev.tempMoveBegin(replacement.targetPath(), replacement.tempPath());
     const bool committed = replacement.commit(
         mode, [&](int percent) { ev.tempMoveProgress(percent); }, &failure);
@@ -321,7 +362,7 @@ UpdateResult runArchiveUpdate(ArchiveFormatWriter& format, const UpdateRequest& 
     if (rq.mode == swMove) {
         std::vector<const SourceItem*> moved = written;
         for (const Step& s : plan.steps)  // folder entries that were written move too
-            if (!s.copy && !s.drop && rq.sources[s.source].isFolder())
+            if (!s.copy && !s.drop && !s.shadowed && rq.sources[s.source].isFolder())
                 moved.push_back(&rq.sources[s.source]);
         removeMovedSources(moved, rq.deleteOptions, ev);
     }

@@ -10,6 +10,10 @@
 // OnRenameDupeFile; a source skipped through OnBegin leaves the archive's entry as it was.
 // The count of files processed counts files only, never folder entries: the window compares
 // it with its count of file records to tell whether everything was deleted.
+//
+// A source that is missing, cannot be read or changes while it is read is left out and reported
+// (OnError with the file's name); an entry it was to replace stays as it was, and the rest of the
+// job goes on. A failure of the archive itself (disk full, cancel) leaves the archive unchanged.
 #pragma once
 
 #include <string>
@@ -39,6 +43,7 @@ struct UpdateResult {
     bool ok = false;       // false: the job failed or was cancelled (reported through error())
     bool written = false;  // a new archive took the place of the old one
     int processed = 0;     // files added, replaced or deleted
+    int leftOut = 0;       // sources that were missing, unreadable or changed while read
 };
 
 UpdateResult runArchiveUpdate(ArchiveFormatWriter& format, const UpdateRequest& request,

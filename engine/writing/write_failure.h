@@ -16,6 +16,9 @@ struct WriteFailure {
     int code = 0;
     std::string fileName;
     std::string extended;
+    // The failure lies with the source of one new entry (missing, unreadable, changed while
+    // read), not with the archive: the job leaves that entry out, reports it and goes on.
+    bool sourceOnly = false;
 
     bool failed() const { return code != 0; }
     // Keeps the first failure: later ones are usually consequences of it.

@@ -148,7 +148,8 @@ typedef int32_t(NORVANE_STDCALL *ProgressCallback)(intptr_t user, ProgressInfo *
 enum {
     evProgress = 0,       /* add, extract: valueA % of the item, valueB % of the operation */
     evReplaceQuery = 1,   /* add: valueA -> FileFacts of the old entry, valueB -> the new file */
-    evAddFailed = 4,      /* add: no method could store the item (name, name2) */
+    evAddFailed = 4,      /* add: the item is left out: no method could store it, or it was
+                             missing, unreadable or changed while read (name, name2) */
     evAddStart = 5,       /* add: name stored name, name2 source path */
     evExtractStart = 6,   /* extract: name stored name, name2 target path */
     evAddDone = 7,        /* add: name, name2, packedSize, originalSize */

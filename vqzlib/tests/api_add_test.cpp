@@ -3,6 +3,8 @@
 #include "vqz_fixtures.h"
 
 #include <csignal>
+#include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,4 +249,75 @@ TEST(Add, KilledMidWriteLeavesTheOldArchiveIntact) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(readFile(dir / "k.vqz"), before);
     EXPECT_EQ(listArchive(dir / "k.vqz").items.size(), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);  // nothing left behind
+}
+
+// A source that vanishes, grows or shrinks while it is added is left out with evAddFailed: the
+// archive never holds a header that disagrees with its data, an old entry it was to replace stays,
+// and the other files go in. Level 0 reads through the store copier (1 MiB pieces), level 3 through
+// the deflate codec (64 KiB pieces).
+TEST(Add, SourcesThatChangeWhileReadAreLeftOutAndTheOldEntryStays) {
+    enum Fault { Vanish, Grow, Shrink };
+    const struct {
+        int level;
+        const char* victim;  // one.dat replaces an old entry, two.dat is new
+        Fault fault;
+    } cases[] = {
+        {0, "one.dat", Vanish}, {0, "one.dat", Grow}, {0, "two.dat", Shrink},
+        {3, "one.dat", Shrink}, {3, "two.dat", Grow}, {3, "two.dat", Vanish},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + " " + c.victim + " " + std::to_string(c.fault));
+        TempDir dir;
+        const std::string docs = dir / "docs";
+        writeFile(docs + "/keep.txt", "kept as it is");
+        writeFile(docs + "/one.dat", "the old version of one");
+        ASSERT_EQ(addLevel0(dir / "c.vqz", {docs}), 0);
+        const size_t size = c.level == 0 ? 1500000 : 300000;  // several pieces each
+        const std::map<std::string, Bytes> fresh = {{"one.dat", textBytes(size, 1)}, {"two.dat", textBytes(size, 2)}};
+        for (const auto& [name, content] : fresh) writeFile(docs + "/" + name, content);
+        const std::string victim = docs + "/" + c.victim;
+
+        Recorder rec;
+        std::string current;
+        bool struck = false;
+        rec.reply = [&](ProgressInfo&, const Event& e) {
+            if (e.event == evReplaceQuery) return rcYes;
+            if (e.event == evAddStart) current = e.name2;
+            if (current != victim || struck) return rcContinue;
+            if (c.fault == Vanish && e.event == evAddStart) {
+                fs::remove(victim);
+                struck = true;
+            } else if (c.fault != Vanish && e.event == evProgress) {
+                if (c.fault == Grow) std::ofstream(victim, std::ios::app) << textBytes(100000, 3);
+                if (c.fault == Shrink) fs::resize_file(victim, 1000);
+                struck = true;
+            }
+            return rcContinue;
+        };
+        Names item{docs};
+        AddOptions o = addOptions(c.level, 2);
+        ASSERT_EQ(VqzAddFiles((dir / "c.vqz").c_str(), item.get(), &o, Recorder::callback, 0), 0);
+        ASSERT_TRUE(struck);
+        ASSERT_EQ(rec.of(evAddFailed).size(), 1u);
+        EXPECT_EQ(rec.of(evAddFailed)[0].name, std::string("docs\\") + c.victim);
+
+        std::map<std::string, Bytes> expected = {{"keep.txt", "kept as it is"}, {"one.dat", fresh.at("one.dat")},
+                                                 {"two.dat", fresh.at("two.dat")}};
+        if (std::string(c.victim) == "one.dat")
+            expected["one.dat"] = "the old version of one";
+        else
+            expected.erase("two.dat");
+        EXPECT_EQ(VqzTestFiles((dir / "c.vqz").c_str(), nullptr, 0), 0);
+        Names all{"*.*"};
+        ExtractOptions x = extractOptions(dir / "out", 1);
+        ASSERT_EQ(VqzExtractFiles((dir / "c.vqz").c_str(), all.get(), &x, nullptr, 0), 0);
+        std::map<std::string, Bytes> extracted;
+        for (const auto& e : fs::directory_iterator(dir / "out/docs")) extracted[e.path().filename()] = readFile(e.path());
+        EXPECT_EQ(extracted, expected);
+        for (const ArcFileItem& i : listArchive(dir / "c.vqz").items) {
+            if (i.kind != 'f') continue;  // header sizes agree with the data
+            EXPECT_EQ(static_cast<size_t>(i.originalSize), expected.at(std::string(i.name).substr(5)).size()) << i.name;
+        }
+    }
 }

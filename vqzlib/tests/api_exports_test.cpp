@@ -26,12 +26,12 @@ TEST(Exports, ExactlyTheTwelveFunctions) {
 }
 
 TEST(FileLists, AppendCopiesAtTheTailAndDoneReleasesEverything) {
-    FileList list;
+    FileList list;  // packed: its pointers are unaligned, so they are compared by value
     list.count = 7;  // garbage until initialised
     VqzInitFileList(&list);
     EXPECT_EQ(list.count, 0);
-    EXPECT_EQ(list.head, nullptr);
-    EXPECT_EQ(list.tail, nullptr);
+    EXPECT_EQ(static_cast<FileListNode*>(list.head), nullptr);
+    EXPECT_EQ(static_cast<FileListNode*>(list.tail), nullptr);
 
     std::string caller = "first";
     ASSERT_EQ(VqzAddFileList(caller.c_str(), &list), 0);
@@ -41,13 +41,13 @@ TEST(FileLists, AppendCopiesAtTheTailAndDoneReleasesEverything) {
     ASSERT_EQ(list.count, 2);
     EXPECT_STREQ(list.head->name, "first");
     EXPECT_STREQ(list.tail->name, "second");
-    EXPECT_EQ(list.head->next, list.tail);
+    EXPECT_EQ(list.head->next, static_cast<FileListNode*>(list.tail));
     EXPECT_EQ(list.tail->next, nullptr);
 
     VqzDoneFileList(&list);
     EXPECT_EQ(list.count, 0);
-    EXPECT_EQ(list.head, nullptr);
-    EXPECT_EQ(list.tail, nullptr);
+    EXPECT_EQ(static_cast<FileListNode*>(list.head), nullptr);
+    EXPECT_EQ(static_cast<FileListNode*>(list.tail), nullptr);
 }
 
 TEST(FileLists, AddFileCommentsChangesNothing) {

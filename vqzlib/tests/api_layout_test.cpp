@@ -153,13 +153,14 @@ TEST(Layout, ListingAppendsAndLeavesTheListAloneOnFailure) {
     EXPECT_EQ(VqzListAllFiles((dir / "bad.vqz").c_str(), &list, &info, 0), -1);
     EXPECT_EQ(VqzListAllFiles((dir / "missing.vqz").c_str(), &list, &info, 0), -2);
     EXPECT_EQ(list.count, 4);
-    EXPECT_EQ(list.tail, tail);
+    // The record is packed, so its pointers are unaligned: compared by value, never by reference.
+    EXPECT_EQ(static_cast<ArcFileItem*>(list.tail), tail);
     int walked = 0;
     for (ArcFileItem* i = list.head; i; i = i->next) ++walked;
     EXPECT_EQ(walked, 4);
     VqzDoneArcFileList(&list);
     EXPECT_EQ(list.count, 0);
-    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(static_cast<ArcFileItem*>(list.head), nullptr);
 }
 
 TEST(Layout, TrailingBytesAfterAnEndingBlockAreIgnored) {

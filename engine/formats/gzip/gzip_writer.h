@@ -16,6 +16,9 @@ struct GzipWriteSettings {
     TDeflateType deflateType = dtDeflateN;
 };
 
+// Whether the gzip file holds a tar archive (a .tar.gz): its first bytes are a tar header.
+bool holdsTarArchive(const std::string& gzipPath);
+
 bool writeGzipFile(const SourceItem& source, const std::string& target, const std::string& tempDir,
                    const GzipWriteSettings& settings, DataProgress& progress,
                    WriteFailure* failure);

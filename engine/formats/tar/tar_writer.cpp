@@ -1,14 +1,12 @@
 // ustar headers, pax records, padded data and the end-of-archive blocks.
 #include "engine/formats/tar/tar_writer.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "common/file_attributes.h"
 #include "common/name_encoding.h"
 #include "common/text_encoding.h"
+#include "engine/writing/source_reading.h"
 
 namespace norvane::engine::tar {
 namespace {
@@ -168,45 +166,18 @@ bool TarFormatWriter::addEntry(const SourceItem& item, const std::string& stored
         failure->set(out.failure().code, out.failure().fileName);
         return false;
     };
-    const bool hasData = !item.isFolder() && !item.isLink;
-    int fd = -1;
+    if (item.isFolder() || item.isLink)
+        return out.write(entryHeaders(item, storedName, settings_)) || failWrite();
+    // The header promises the size the file has when it is opened; a file that then changes is
+    // left out (the job drops what was written of it), so header and data always agree.
+    SourceFile source;
+    if (!openSource(source, item.diskPath, false, failure)) return false;
     SourceItem current = item;
-    if (hasData) {
-        fd = ::open(item.diskPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0 || ::fstat(fd, &current.st) != 0 || !S_ISREG(current.st.st_mode)) {
-            if (fd >= 0) ::close(fd);
-            failure->set(errOpeningFile, item.diskPath);
-            return false;
-        }
-    }
-    struct Closer {
-        int fd;
-        ~Closer() {
-            if (fd >= 0) ::close(fd);
-        }
-    } closer{fd};
-    // The header promises a size: exactly that many bytes follow, even if the file changes.
+    current.st = source.status();
     if (!out.write(entryHeaders(current, storedName, settings_))) return failWrite();
-    if (!hasData) return true;
-    const uint64_t size = static_cast<uint64_t>(current.st.st_size);
-    std::vector<char> buf(kChunk);
-    uint64_t done = 0;
-    while (done < size) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), size - done));
-        const ssize_t n = ::pread(fd, buf.data(), want, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failure->set(n == 0 ? errFileSizeDifferent : errReadingFile, item.diskPath);
-            return false;
-        }
-        if (!out.write(buf.data(), static_cast<size_t>(n))) return failWrite();
-        done += static_cast<uint64_t>(n);
-        if (!progress.advance(static_cast<uint64_t>(n))) {
-            failure->set(errUserCanceled, item.diskPath);
-            return false;
-        }
-    }
-    return out.write(paddingFor(size)) || failWrite();
+    const auto take = [&](uint8_t* data, size_t size) { return out.write(data, size); };
+    if (!readSource(source, item.diskPath, kChunk, take, progress, &out, failure)) return false;
+    return out.write(paddingFor(source.size())) || failWrite();
 }
 
 bool TarFormatWriter::finish(OutputFile& out, WriteFailure* failure) {

@@ -18,6 +18,7 @@
 #include "engine/crypto/zip_traditional_cipher.h"
 #include "common/byte_order.h"
 #include "engine/writing/deflate_stream.h"
+#include "engine/writing/source_reading.h"
 
 namespace norvane::engine::zip {
 namespace {
@@ -58,31 +59,16 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool readAt(int fd, void* buf, size_t size, uint64_t offset, size_t* got) {
-    while (true) {
-        const ssize_t n = ::pread(fd, buf, size, static_cast<off_t>(offset));
-        if (n >= 0) {
-            *got = static_cast<size_t>(n);
-            return true;
-        }
-        if (errno != EINTR) return false;
-    }
-}
+// A further pass over a file whose bytes the job has counted already: only the question whether
+// to go on reaches the job's progress.
+class UncountedPass : public DataProgress {
+public:
+    explicit UncountedPass(DataProgress& counted) : counted_(counted) {}
+    bool advance(uint64_t) override { return counted_.advance(0); }
 
-// The CRC of a whole file, which the traditional cipher's header needs before the data.
-bool crcOfFile(int fd, uint32_t* crc) {
-    std::vector<uint8_t> buf(kChunk);
-    Crc32 c;
-    uint64_t offset = 0;
-    size_t got = 0;
-    while (readAt(fd, buf.data(), buf.size(), offset, &got) && got > 0) {
-        c.update(buf.data(), got);
-        offset += got;
-    }
-    if (got != 0) return false;
-    *crc = c.value();
-    return true;
-}
+private:
+    DataProgress& counted_;
+};
 
 }  // namespace
 
@@ -98,7 +84,7 @@ int deflateLevel(TDeflateType type) {
 
 struct ZipFormatWriter::EntryWrite {
     const SourceItem* item = nullptr;
-    int fd = -1;
+    SourceFile* source = nullptr;  // null for a folder
     CentralRecord record;  // name, times and attributes filled before writing
     bool deflate = false;
     bool encrypt = false;
@@ -193,26 +179,21 @@ bool ZipFormatWriter::addEntry(const SourceItem& item, const std::string& stored
         return writeEntry(entry, out, progress, failure);
     }
 
-    entry.fd = ::open(item.diskPath.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (entry.fd < 0 || ::fstat(entry.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (entry.fd >= 0) ::close(entry.fd);
-        failure->set(errOpeningFile, item.diskPath);
-        return false;
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{entry.fd};
+    SourceFile source;
+    if (!openSource(source, item.diskPath, true, failure)) return false;
+    entry.source = &source;
 
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    const uint64_t size = source.size();
     entry.encrypt = !settings_.password.empty();
     entry.deflate = !settings_.storeOnly && size > 0 && !storesByExtension(storedName);
     entry.reserveZip64 = size >= kZip64ReserveFrom;
-    if (entry.encrypt && settings_.encryption == Encryption::Traditional &&
-        !crcOfFile(entry.fd, &entry.knownCrc)) {
-        failure->set(errReadingFile, item.diskPath);
-        return false;
+    if (entry.encrypt && settings_.encryption == Encryption::Traditional) {
+        // The cipher's header holds the CRC, which a first pass over the file finds.
+        UncountedPass uncounted(progress);
+        if (!readSource(source, item.diskPath, kChunk, [](uint8_t*, size_t) { return true; }, uncounted,
+                        nullptr, failure))
+            return false;
+        entry.knownCrc = source.crc();
     }
     r.localHeaderOffset = out.position();
     if (!writeEntry(entry, out, progress, failure)) return false;
@@ -275,36 +256,26 @@ bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgres
         overhead = TraditionalZipCipher::kHeaderSize;
     }
     auto emit = [&](uint8_t* data, size_t size) {
-        if (aes && !aesCipher.encrypt(data, size)) return false;
+        if (aes && !aesCipher.encrypt(data, size)) {
+            failure->set(errUnknown, entry.item->diskPath, "encryption");
+            return false;
+        }
         if (pkCipher) pkCipher->encrypt(data, size);
         return out.write(data, size);
     };
 
-    Crc32 crc;
     uint64_t consumed = 0;
-    if (entry.fd >= 0) {
-        std::vector<uint8_t> in(kChunk);
+    if (entry.source) {
         DeflateStream deflater;
         if (entry.deflate && !deflater.start(deflateLevel(settings_.deflateType), emit)) {
             failure->set(errOutOfMemory, entry.item->diskPath);
             return false;
         }
-        while (true) {
-            size_t got = 0;
-            if (!readAt(entry.fd, in.data(), in.size(), consumed, &got)) {
-                failure->set(errReadingFile, entry.item->diskPath);
-                return false;
-            }
-            if (got == 0) break;
-            crc.update(in.data(), got);
-            consumed += got;
-            if (!progress.advance(got)) {
-                failure->set(errUserCanceled, entry.item->diskPath);
-                return false;
-            }
-            const bool ok = entry.deflate ? deflater.write(in.data(), got) : emit(in.data(), got);
-            if (!ok) return failWrite();
-        }
+        const auto take = [&](uint8_t* data, size_t size) {
+            consumed += size;
+            return entry.deflate ? deflater.write(data, size) : emit(data, size);
+        };
+        if (!readSource(*entry.source, entry.item->diskPath, kChunk, take, progress, &out, failure)) return false;
         if (entry.deflate && !deflater.finish()) return failWrite();
     }
     if (aes) {
@@ -322,15 +293,12 @@ bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgres
     if (entry.deflate && stored - overhead > consumed) {
         if (!out.truncate(r.localHeaderOffset)) return failWrite();
         entry.deflate = false;
-        struct Recount : DataProgress {
-            DataProgress& counted;
-            explicit Recount(DataProgress& p) : counted(p) {}
-            bool advance(uint64_t) override { return counted.advance(0); }
-        } recount(progress);
+        UncountedPass recount(progress);
         return writeEntry(entry, out, recount, failure);
     }
-    if (entry.encrypt && !aes && crc.value() != entry.knownCrc) {
-        failure->set(errReadingFile, entry.item->diskPath, "changed while being read");
+    const uint32_t crc = entry.source ? entry.source->crc() : 0;
+    if (entry.encrypt && !aes && crc != entry.knownCrc) {
+        setSourceFailure(SourceStatus::Changed, entry.item->diskPath, failure);
         return false;
     }
     if (!entry.reserveZip64 && (stored >= kMax32 || consumed >= kMax32)) {
@@ -338,7 +306,7 @@ bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgres
         return false;
     }
 
-    r.crc = aes ? 0 : crc.value();
+    r.crc = aes ? 0 : crc;
     r.compressedSize = stored;
     r.uncompressedSize = consumed;
     uint8_t fields[12];
