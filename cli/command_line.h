@@ -19,6 +19,7 @@ struct Command {
     int pathMode = 2;
     std::string outputDir = ".";
     std::optional<std::string> password;
+    std::string encoding;  // iconv name of the code page of stored names; empty: chosen per archive
 };
 
 struct ParsedCommandLine {

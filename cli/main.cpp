@@ -53,6 +53,7 @@ Choice conflictPolicy(const Command& c) { return c.yes ? Choice::YesToAll : c.no
 int run(const Command& c) {
     std::unique_ptr<session::ArchiveSession> archive = session::MakeSession(c.archive);
     if (c.password) archive->setPassword(*c.password);
+    archive->setNameEncoding(c.encoding);
     TerminalObserver observer;
 
     if (c.verb == "l") {
