@@ -70,6 +70,9 @@ public:
     void OpenRecentFile(const QString& path);
     void CloseArchive();
     void RefreshArchive();
+    // Reads names without a stated code page in `encoding` (empty: chosen per archive) from now
+    // on, and lists the open archive again with it.
+    void ChooseNameEncoding(const std::string& encoding);
     void ClearItemStore();
     void DisableArchiveCommands();
     void EnableArchiveCommands();
@@ -240,6 +243,7 @@ private:
     bool hasComment_ = false;
     QByteArray ownComment_;  // the own-format archive's comment as last listed or saved
     bool suppressCommentPopup_ = false;
+    std::string nameEncoding_;  // the View menu's choice, given to every session
     ItemStore store_;
     TypeInfoCache typeCache_;
     QStringList FilesToAdd;  // filled by the add and drop flows
