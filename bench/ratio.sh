@@ -10,6 +10,14 @@
 # Env: CLI (default build/bin/norvane-cli), OUT (work folder, default a temporary one),
 #      LEVELS (default "1 2 3"), ROWS=FILE prints the table of saved rows (OUT/rows.txt of
 #      earlier runs, e.g. merged after re-running some categories) without running anything.
+#      MORE: further columns, any of
+#        7z-ppmd      7z a -t7z -ms=off -m0=PPMd -mx=9 (the text model to beat)
+#        norvane-zip  norvane-cli a x.zip (our ZIP writer at its default, maximum deflate)
+#        flac-8       flac -8 of the category's .wav files (sum of the .flac sizes)
+#        x-norvane-3  extracting the level-3 archive (norvane-cli x; size = bytes extracted)
+#        x-7z         extracting the 7z-mx9 archive (7z x)
+#      The x- columns need their archive's column earlier in the same run. Saved rows hold
+#      the columns of the run that wrote them: print them with the same LEVELS and MORE.
 set -euo pipefail
 export LC_ALL=C
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,6 +47,34 @@ measure() {
 tools=()
 for l in $LEVELS; do tools+=("norvane-$l"); done
 tools+=("7z-mx9" "zip-9")
+for m in ${MORE:-}; do tools+=("$m"); done
+for tool in flac; do
+    [[ " ${MORE:-} " != *" flac-8 "* ]] || command -v $tool >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
+done
+
+# measure_extract FOLDER COMMAND... : extracts into an empty FOLDER, prints "bytes cpu wall".
+measure_extract() {
+    local dir=$1; shift
+    rm -rf "$dir"; mkdir -p "$dir"
+    local TIMEFORMAT='%U %S %R' t
+    t=$( { time (cd "$dir" && "$@" >/dev/null 2>&1); } 2>&1 ) || { echo "bench: failed: $*" >&2; exit 1; }
+    read -r user sys wall <<<"$t"
+    printf '%s %s %s\n' "$(du -sb --apparent-size "$dir" | cut -f1)" "$(echo "$user + $sys" | bc)" "$wall"
+    rm -rf "$dir"
+}
+
+# flac -8 of every .wav under PATH; prints "bytes cpu wall" for the whole set.
+measure_flac() {
+    local path=$1 dir=$2
+    rm -rf "$dir"; mkdir -p "$dir"
+    local TIMEFORMAT='%U %S %R' t
+    t=$( { time (find "$path" -iname '*.wav' -print0 | while IFS= read -r -d '' f; do
+        flac -8 -s -f -o "$dir/$(basename "$f").flac" "$f" 2>/dev/null || exit 1; done); } 2>&1 ) ||
+        { echo "bench: flac failed" >&2; exit 1; }
+    read -r user sys wall <<<"$t"
+    printf '%s %s %s\n' "$(du -sb --apparent-size "$dir" | cut -f1)" "$(echo "$user + $sys" | bc)" "$wall"
+    rm -rf "$dir"
+}
 
 # One row: the category's input size, then size and time per tool. Keeps the figures in $OUT.
 bench_folder() {
@@ -49,9 +85,14 @@ bench_folder() {
     for t in "${tools[@]}"; do
         local a="$OUT/$name.$t" r
         case $t in
+            norvane-zip) r=$(cd "$parent" && measure "$a.zip" "$CLI" a "$a.zip" "$base" -y) ;;
             norvane-*) r=$(cd "$parent" && measure "$a.vqz" "$CLI" a "$a.vqz" "$base" -l "${t#norvane-}" -y) ;;
             7z-mx9) r=$(cd "$parent" && measure "$a.7z" 7z a -t7z -ms=off -mx=9 "$a.7z" "$base") ;;
             zip-9) r=$(cd "$parent" && measure "$a.zip" zip -9 -r -q "$a.zip" "$base") ;;
+            7z-ppmd) r=$(cd "$parent" && measure "$a.7z" 7z a -t7z -ms=off -m0=PPMd -mx=9 "$a.7z" "$base") ;;
+            flac-8) r=$(measure_flac "$path" "$a.d") ;;
+            x-norvane-3) r=$(measure_extract "$a.d" "$CLI" x "$OUT/$name.norvane-3.vqz" -y) ;;
+            x-7z) r=$(measure_extract "$a.d" 7z x "$OUT/$name.7z-mx9.7z") ;;
         esac
         row+=" $r"
     done

@@ -1,4 +1,4 @@
-// Table-driven CRC-16/MAXIM-DOW and a thin wrapper over zlib's CRC-32.
+// Table-driven CRC-16 (MAXIM-DOW and ARC share the table) and a thin wrapper over zlib's CRC-32.
 #include "common/crc.h"
 
 #include <array>
@@ -7,23 +7,45 @@
 namespace norvane {
 namespace {
 
-constexpr std::array<uint16_t, 256> makeCrc16Table() {
-    std::array<uint16_t, 256> table{};
+// Slicing by eight: table k gives the effect of a byte followed by k zero bytes.
+constexpr std::array<std::array<uint16_t, 256>, 8> makeCrc16Tables() {
+    std::array<std::array<uint16_t, 256>, 8> t{};
     for (unsigned i = 0; i < 256; ++i) {
         uint16_t r = static_cast<uint16_t>(i);
         for (int bit = 0; bit < 8; ++bit) r = (r & 1) ? static_cast<uint16_t>((r >> 1) ^ 0xA001) : static_cast<uint16_t>(r >> 1);
-        table[i] = r;
+        t[0][i] = r;
     }
-    return table;
+    for (unsigned k = 1; k < 8; ++k)
+        for (unsigned i = 0; i < 256; ++i)
+            t[k][i] = static_cast<uint16_t>((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
+    return t;
 }
 
-constexpr auto kCrc16Table = makeCrc16Table();
+constexpr auto kCrc16 = makeCrc16Tables();
+
+uint16_t updateCrc16(uint16_t reg, const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size >= 8) {
+        const uint32_t lo = static_cast<uint32_t>(p[0] | (p[1] << 8)) ^ reg;
+        reg = static_cast<uint16_t>(kCrc16[7][lo & 0xFF] ^ kCrc16[6][lo >> 8] ^ kCrc16[5][p[2]] ^ kCrc16[4][p[3]] ^
+                                    kCrc16[3][p[4]] ^ kCrc16[2][p[5]] ^ kCrc16[1][p[6]] ^ kCrc16[0][p[7]]);
+        p += 8;
+        size -= 8;
+    }
+    for (size_t i = 0; i < size; ++i) reg = static_cast<uint16_t>((reg >> 8) ^ kCrc16[0][(reg ^ p[i]) & 0xFF]);
+    return reg;
+}
 
 }  // namespace
 
-void Crc16::update(const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) reg_ = static_cast<uint16_t>((reg_ >> 8) ^ kCrc16Table[(reg_ ^ p[i]) & 0xFF]);
+void Crc16::update(const void* data, size_t size) { reg_ = updateCrc16(reg_, data, size); }
+
+void Crc16Arc::update(const void* data, size_t size) { reg_ = updateCrc16(reg_, data, size); }
+
+uint16_t crc16Arc(const void* data, size_t size) {
+    Crc16Arc c;
+    c.update(data, size);
+    return c.value();
 }
 
 uint16_t crc16(const void* data, size_t size) {

@@ -1,5 +1,6 @@
-// Checksums of the archive formats: CRC-16/MAXIM-DOW over Vqz block headers and the CRC-32 of
-// ZIP over stored data. Both run incrementally, because a header check continues over the name.
+// Checksums of the archive formats: CRC-16/MAXIM-DOW over Vqz block headers, CRC-16/ARC over the
+// data of LHA and ZOO entries, and the CRC-32 of ZIP over stored data. All run incrementally,
+// because a header check continues over the name.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,18 @@ private:
 };
 
 uint16_t crc16(const void* data, size_t size);
+
+// CRC-16/ARC: the same polynomial with no final XOR (LHA, ZOO, ARC).
+class Crc16Arc {
+public:
+    void update(const void* data, size_t size);
+    uint16_t value() const { return reg_; }
+
+private:
+    uint16_t reg_ = 0;
+};
+
+uint16_t crc16Arc(const void* data, size_t size);
 
 // The CRC-32 of ZIP and IEEE 802.3 (zlib's implementation underneath).
 class Crc32 {

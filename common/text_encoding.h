@@ -3,6 +3,8 @@
 // is known, as that is the code page of the archives' home systems.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,8 @@ std::string codePageToUtf8(std::string_view bytes, const char* encoding);
 std::string gbkToUtf8(std::string_view gbk);
 // UTF-8 to GBK; characters GBK lacks become '?'. Empty when the input is not valid UTF-8.
 std::string utf8ToGbk(std::string_view utf8);
+// UTF-16 code units to UTF-8, up to the first NUL; unpaired surrogates become U+FFFD.
+std::string utf16ToUtf8(const uint16_t* units, size_t count);
 // A stored text as UTF-8: unchanged when valid UTF-8, otherwise decoded as GBK. Names of archive
 // entries go through the per-archive choice of common/name_encoding.h instead.
 std::string archiveNameToUtf8(std::string_view stored);

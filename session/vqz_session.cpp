@@ -179,6 +179,16 @@ int32_t NORVANE_STDCALL VqzCallback(intptr_t /*user*/, ProgressInfo* info) {
                        "left out: missing, unreadable, changed while read, or no method could store it");
         ++op.failures;
         return goOnReply(op);
+    case evExtractFailed: {
+        static const char* reasons[] = {"failed", "a file, folder or link is in the way, or the name is unusable",
+                                        "its data is damaged (CRC-32 or size differs); nothing was written",
+                                        "writing failed (disk full?)", "the archive could not be read"};
+        const intptr_t reason = info->valueA >= 1 && info->valueA <= 4 ? info->valueA : 0;
+        op.currentOpen = false;
+        obs.itemFailed(Step::Extracting, displayName(fieldText(info->name)), reasons[reason]);
+        ++op.failures;
+        return goOnReply(op);
+    }
     case evReplaceQuery:
         return askConflict(op, info, false);
     case evOverwriteQuery:
@@ -297,8 +307,8 @@ public:
         if (text.find('\0') != std::string::npos) return {Outcome::Failed, "the comment holds a NUL byte"};
         std::string before;
         if (Result r = readComment(before); !r.ok()) return r;
-        VqzAddArchiveComment(path().c_str(), text.c_str(), 0);
-        // The library reports a failed rewrite as success; the archive itself tells the truth.
+        if (VqzAddArchiveComment(path().c_str(), text.c_str(), 0) != 0)
+            return {Outcome::Failed, "rewriting " + path() + " failed; the archive is unchanged"};
         std::string after;
         if (Result r = readComment(after); !r.ok()) return r;
         if (after != text) return {Outcome::Failed, "rewriting " + path() + " failed; the archive is unchanged"};
@@ -371,8 +381,10 @@ public:
         closeCurrent(op, "could not be extracted");
         if (rc == 3) return damaged(path());
         if (rc == 4) return {Outcome::Failed, "destination " + destination + " is a file"};
+        if (rc == 6) return {Outcome::Failed, "not enough free space in " + destination + "; nothing was extracted"};
         if (op.cancelled) return {Outcome::Cancelled, "extraction stopped"};
-        if (op.failures > 0) return {Outcome::Failed, std::to_string(op.failures) + " file(s) could not be extracted"};
+        if (op.failures > 0 || rc == 5)
+            return {Outcome::Failed, std::to_string(std::max(op.failures, 1)) + " file(s) could not be extracted"};
         return {};
     }
 
@@ -446,6 +458,8 @@ std::string ExplainVqzTestCode(int code) {
     case 7: return "a folder header is damaged";
     case 8: return "a folder's comment is damaged";
     case 9: return "the archive cannot be opened or is truncated";
+    case 10: return "a file's data does not decode to its recorded size";
+    case 11: return "the archive does not end where its entries end (damage may hide entries)";
     default: return "unknown result " + std::to_string(code);
     }
 }

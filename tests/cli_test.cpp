@@ -275,6 +275,12 @@ TEST_F(Cli, DamagedDataIsReportedPerEntry) {
     EXPECT_NE(r.out.find("BAD  src/b.dat"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("OK   src/a.txt"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("CRC-32"), std::string::npos) << r.out;
+    // Extracting says so too: the damaged file is not written, the sound one is, the exit code fails.
+    const CliRun x = run({"x", "t.vqz", "-o", "out", "-y"});
+    EXPECT_EQ(x.exitCode, 1);
+    EXPECT_NE(x.err.find("src/b.dat"), std::string::npos) << x.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out/src/b.dat"));
+    EXPECT_EQ(ReadText(dir_ / "out/src/a.txt"), std::string(5000, 'a'));
 }
 
 TEST_F(Cli, StoredNamesCannotDriveTheTerminal) {

@@ -81,6 +81,40 @@ TEST_F(EngineCli, ReadsWhatTheToolsWriteWithPasswordsAndFlatExtraction) {
     EXPECT_EQ(ReadText(dir_ / "seven/b.txt"), "bee\n");
 }
 
+TEST_F(EngineCli, AddsToAndDeletesFromLhaArchivesThatLhasaReads) {
+    if (Sh("command -v lha") != 0) GTEST_SKIP();
+    ASSERT_EQ(Cli("a new.lzh src/docs src/b.txt"), 0) << Out();
+    ASSERT_EQ(Sh("lha t new.lzh"), 0) << Out();
+    ASSERT_EQ(Sh("mkdir lhasa && cd lhasa && lha xq ../new.lzh"), 0) << Out();
+    EXPECT_EQ(ReadText(dir_ / "lhasa/docs/a.txt"), ReadText(dir_ / "src/docs/a.txt"));
+    EXPECT_EQ(Cli("t new.lzh"), 0) << Out();
+    ASSERT_EQ(Cli("d new.lzh docs"), 0) << Out();
+    ASSERT_EQ(Cli("l new.lzh"), 0) << Out();
+    EXPECT_EQ(Out().find("a.txt"), std::string::npos) << Out();
+    ASSERT_EQ(Cli("x new.lzh -o out"), 0) << Out();
+    EXPECT_EQ(ReadText(dir_ / "out/b.txt"), "bee\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out/docs"));
+}
+
+TEST_F(EngineCli, ListsExtractsAndTestsArjAndZoo) {
+    const char* root = std::getenv("NORVANE_FIXTURES");
+    if (!root || !fs::exists(fs::path(root) / "arj")) GTEST_SKIP() << "fixtures not present";
+    const std::pair<const char*, const char*> samples[] = {{"arj/unarc/method4.arj", "2024-05-16"},
+                                                           {"zoo/unarc/default.zoo", "2024-05-16"}};
+    for (const auto& [sample, date] : samples) {
+        const std::string path = ShellQuote((fs::path(root) / sample).string());
+        EXPECT_EQ(Cli("l " + path), 0) << sample << Out();
+        EXPECT_NE(Out().find(date), std::string::npos) << sample << Out();
+        EXPECT_EQ(Cli("t " + path), 0) << sample << Out();
+        ASSERT_EQ(Cli("x " + path + " -o " + fs::path(sample).stem().string()), 0) << sample << Out();
+    }
+    EXPECT_EQ(ReadText(dir_ / "method4/LICENSE"), ReadText(dir_ / "default/license"));
+    // A garbled entry opens with its password only.
+    const std::string garbled = ShellQuote((fs::path(root) / "arj/unarc/license_crypted.arj").string());
+    EXPECT_EQ(Cli("t " + garbled), 4) << Out();
+    EXPECT_EQ(Cli("t " + garbled + " --password secret"), 0) << Out();
+}
+
 TEST_F(EngineCli, AnExistingGzipFileIsReplacedOnlyWithAYes) {
     ASSERT_EQ(Cli("a one.gz src/b.txt"), 0) << Out();
     const std::string first = ReadText(dir_ / "one.gz");
@@ -124,6 +158,20 @@ TEST_F(EngineCli, EncodingOptionNamesTheCodePageOfStoredNames) {
     EXPECT_EQ(Out().find("тест.txt"), std::string::npos) << Out();
     EXPECT_NE(Out().find("отчет.txt"), std::string::npos) << Out();
     EXPECT_EQ(Cli("l --encoding no-such-page ru.zip"), 2);
+}
+
+// A ZIP cut inside its entries: the verbs read what is left, and every exit code says damage.
+TEST_F(EngineCli, ExitCodesSayDamageWhenWhatIsLeftIsRead) {
+    if (Sh("command -v zip") != 0) GTEST_SKIP();
+    ASSERT_EQ(Sh("cd src && zip -q -r -X ../whole.zip docs b.txt"), 0);
+    const std::string bytes = ReadText(dir_ / "whole.zip");
+    const size_t second = bytes.find("PK\x03\x04", 4);
+    ASSERT_NE(second, std::string::npos);
+    WriteText(dir_ / "cut.zip", bytes.substr(0, second + 10));
+    EXPECT_EQ(Cli("l cut.zip"), 4);
+    EXPECT_EQ(Cli("t cut.zip"), 4);
+    EXPECT_EQ(Cli("x cut.zip -o out -y"), 1);
+    EXPECT_NE(Out().find("central directory"), std::string::npos) << Out();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <random>
 #include <set>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -53,6 +54,20 @@ protected:
         posix_spawn(&pid, cli.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         return pid;
+    }
+
+    // True once the process has its own handler for the signal (its SigCgt mask in /proc says so),
+    // so a signal sent now tests the handler rather than how fast a loaded machine starts programs.
+    static bool waitUntilCatching(pid_t pid, int signal) {
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < deadline) {
+            std::istringstream status(ReadText("/proc/" + std::to_string(pid) + "/status"));
+            for (std::string line; std::getline(status, line);) {
+                if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1)) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
 
     std::set<std::string> topLevelNames() {
@@ -159,7 +174,7 @@ TEST_F(WritingCli, TerminatedAddStopsCleanlyLikeAnInterrupt) {
         const std::string before = ReadText(dir_ / archive);
         const std::set<std::string> names = topLevelNames();
         const pid_t pid = startAdd(archive);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(waitUntilCatching(pid, SIGTERM)) << "norvane-cli never set up its stop handler";
         kill(pid, SIGTERM);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);

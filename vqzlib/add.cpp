@@ -2,18 +2,22 @@
 // order, each copied byte for byte or replaced in its place by the new version of the same name
 // (the caller decides through evReplaceQuery), then the new entries - and only then lets it take
 // the archive's name. A cancelled or failed add leaves the old archive exactly as it was.
+// The files are compressed ahead on worker threads (compress_ahead.h) in the order the writer
+// will want them; the archive and every event are the same as when compressing one by one.
 #include "vqzlib/operations.h"
 
 #include "common/crc.h"
 #include "common/source_file.h"
 #include "vqzlib/archive_rewrite.h"
 #include "vqzlib/archive_walk.h"
+#include "vqzlib/compress_ahead.h"
 #include "vqzlib/compress_item.h"
 #include "vqzlib/operation.h"
 #include "vqzlib/scan.h"
 #include "vqzlib/selection.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -81,7 +85,7 @@ public:
             if (match >= 0) replace = decideReplace(e, scan_.entries[static_cast<size_t>(match)]);
             if (operation().goOn == 0) break;
             if (replace) {
-                const Written written = writeEntry(scan_.entries[static_cast<size_t>(match)]);
+                const Written written = writeEntry(static_cast<size_t>(match));
                 if (written == Written::Failed) return false;
                 if (written == Written::Yes) continue;
             }
@@ -93,8 +97,28 @@ public:
 
     bool writeRemaining(const PendingEntries& pending) {
         for (size_t i = 0; i < scan_.entries.size() && operation().goOn != 0; ++i)
-            if (!pending.taken(i) && writeEntry(scan_.entries[i]) == Written::Failed) return false;
+            if (!pending.taken(i) && writeEntry(i) == Written::Failed) return false;
         return true;
+    }
+
+    // Compresses ahead the files in the order the writer reaches them when every old entry with
+    // a new version is replaced (the ones kept are simply never taken).
+    void compressAhead(const ArchiveIndex* old, const PendingEntries& pending, unsigned threads) {
+        PendingEntries order = pending;
+        std::vector<size_t> sequence;
+        if (old)
+            for (const WalkEntry& e : old->entries)
+                if (const ptrdiff_t match = order.take(e.name); match >= 0) sequence.push_back(size_t(match));
+        for (size_t i = 0; i < scan_.entries.size(); ++i)
+            if (!order.taken(i)) sequence.push_back(i);
+        std::vector<CompressAhead::Job> jobs;
+        for (size_t i : sequence) {
+            const ScanEntry& e = scan_.entries[i];
+            if (e.kind != 'f') continue;
+            jobIndex_[i] = jobs.size();
+            jobs.push_back({e.fullPath, e.size});
+        }
+        if (!jobs.empty()) ahead_ = std::make_unique<CompressAhead>(std::move(jobs), level_, imageMode_, threads);
     }
 
 private:
@@ -127,7 +151,8 @@ private:
 
     enum class Written { Yes, LeftOut, Failed };
 
-    Written writeEntry(const ScanEntry& item) {
+    Written writeEntry(size_t index) {
+        const ScanEntry& item = scan_.entries[index];
         if (item.kind == 'd') {
             const auto header = makeFolderHeader(item.attributes, item.storedName);
             const bool ok = out_.write(header.data(), header.size()) && out_.write(item.storedName.data(), item.storedName.size());
@@ -138,15 +163,25 @@ private:
         setField(info.name, item.storedName);
         setField(info.name2, item.fullPath);
         raiseEvent(evAddStart, 0);
-        // The file is taken as it is now: its size goes into the header, and the codecs, which read
-        // it by its path, must find it unchanged afterwards.
-        SourceFile source;
-        if (source.open(item.fullPath) != SourceStatus::Ok || source.size() > static_cast<uint64_t>(kMaxArchiveBytes))
-            return leaveOut(item.size);
+        // The file is taken as it is when it is opened: its size goes into the header, and the
+        // codecs, which read it by its path, must find it unchanged afterwards. Compressed ahead,
+        // a worker opened it the same way and hands the open file over.
+        CompressedSource taken;
+        if (ahead_) {
+            CompressAhead::Taken ready = ahead_->take(jobIndex_.at(index), progress_, item.size);
+            if (ready.stopped) return Written::LeftOut;  // goOn is 0: the writing stops here
+            taken = std::move(ready.compressed);
+        } else {
+            taken = compressSource(item.fullPath, level_, imageMode_, progress_);
+        }
+        if (!taken.source) return leaveOut(item.size);
+        SourceFile& source = *taken.source;
         const int64_t size = static_cast<int64_t>(source.size());
         progress_.totalBytes += size - item.size;
-        const std::unique_ptr<CompressedItem> compressed = compressItem(item.fullPath, size, level_, imageMode_, progress_);
-        if (!compressed || !source.unchangedAt(item.fullPath)) return leaveOut(size);
+        // Checked again here, after the item's events: compressed ahead or not, a file that changed
+        // before the writer reached the end of it is left out the same way.
+        if (!taken.item || !source.unchangedAt(item.fullPath)) return leaveOut(size);
+        const CompressedItem* compressed = taken.item.get();
         const uint64_t entryStart = out_.size();
         int64_t packed = 0;
         switch (writeFileEntry(item, source, *compressed, &packed)) {
@@ -210,7 +245,19 @@ private:
     AddProgress progress_;
     bool keepAll_ = false;
     bool replaceAll_ = false;
+    std::unique_ptr<CompressAhead> ahead_;
+    std::unordered_map<size_t, size_t> jobIndex_;  // scan index -> job
 };
+
+// NORVANE_THREADS: worker threads that compress ahead; unset or 0 one per core, 1 none (each
+// file compressed in its turn on the caller's thread). The archive is the same either way.
+unsigned compressThreads() {
+    const char* value = std::getenv("NORVANE_THREADS");
+    if (!value || !*value) return 0;
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(value, &end, 10);
+    return *end == '\0' && n <= 64 ? unsigned(n) : 0;
+}
 
 }  // namespace
 
@@ -231,10 +278,12 @@ int32_t addFiles(const char* archive, const FileList* items, const AddOptions* o
     if (!out.ok()) return -1;
     ArchiveUpdate update(*options, scan, out);
     PendingEntries pending(scan.entries);
+    ArchiveIndex old;
+    FileHandle oldFile;
+    if (existed && openAndWalk(archivePath, &oldFile, &old) != WalkStatus::Ok) return 3;
+    if (const unsigned threads = compressThreads(); threads != 1)
+        update.compressAhead(existed ? &old : nullptr, pending, threads);
     if (existed) {
-        ArchiveIndex old;
-        FileHandle oldFile;
-        if (openAndWalk(archivePath, &oldFile, &old) != WalkStatus::Ok) return 3;
         if (!update.updateOldEntries(oldFile.get(), old, pending)) return -1;
     } else {
         const auto header = makeMainHeader();

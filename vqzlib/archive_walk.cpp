@@ -1,5 +1,7 @@
 // The reading walk: main header, optional archive comment, then file and folder entries until a
-// block whose type byte (offset 2) is neither 0x22 nor 0x23. Names longer than a record field
+// block whose type byte (offset 2) is neither 0x22 nor 0x23. That block must be a sound end block
+// and the last bytes of the file: anything else means a damaged header hides what follows, and an
+// archive read that way would lose entries without a word. Names longer than a record field
 // holds are refused, so no later copy into a 272-byte field can overrun it.
 #include "vqzlib/archive_walk.h"
 
@@ -80,7 +82,13 @@ WalkStatus walkArchive(int fd, ArchiveIndex* index) {
         index->entries.push_back(std::move(e));
     }
     index->walkEnd = in.position();
-    return WalkStatus::Ok;
+    return endsWithEndBlock(in) ? WalkStatus::Ok : WalkStatus::Damaged;
+}
+
+bool endsWithEndBlock(BlockReader& in) {
+    uint8_t end[kEndBlockSize];
+    return in.read(end, sizeof end) && end[2] == kTypeEnd && blockCheckMatches(end, sizeof end) &&
+           in.position() == in.fileSize();
 }
 
 WalkStatus openAndWalk(const std::string& path, FileHandle* file, ArchiveIndex* index) {

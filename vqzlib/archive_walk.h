@@ -1,6 +1,7 @@
 // Walking a Vqz archive from its main header to its end block: the entries, where each one lies
 // and how long it is, so that listing, extracting, deleting and updating can find or copy them.
-// There is no central directory: a damaged header makes the whole walk fail.
+// There is no central directory: a damaged header makes the whole walk fail, and so does a walk
+// that does not end with the end block as the file's last bytes.
 #pragma once
 
 #include "vqzlib/container.h"
@@ -39,8 +40,14 @@ struct ArchiveIndex {
 enum class WalkStatus {
     Ok,
     Missing,  // no file at the path
-    Damaged,  // not a Vqz archive, a header check failed, a read passed the end or failed
+    Damaged,  // not a Vqz archive, a header check failed, a read passed the end or failed, or the
+              // walk stopped at something other than an end block that ends the file
 };
+
+class BlockReader;
+// Reads the block at the reader's position: true when it is a sound end block and the file ends
+// right after it.
+bool endsWithEndBlock(BlockReader& in);
 
 WalkStatus walkArchive(int fd, ArchiveIndex* index);
 // Opens path for reading and walks it; on Ok the open handle is left in *file for copying.

@@ -1,7 +1,7 @@
 // The compression adapters: the chunk callback given to every CompressFile, the store copier
 // (1 MiB pieces, context 0) and the glue between the method chain and the codec libraries.
 // The chunk callback has no pointer of ours (its context belongs to the codec), so the item being
-// compressed is reached through one process-wide pointer, as the operation state is.
+// compressed is reached through a per-thread pointer: workers compress items of their own.
 #include "vqzlib/compress_item.h"
 
 #include "common/source_file.h"
@@ -21,12 +21,13 @@ constexpr size_t kStoreCopierPiece = 1048576;
 struct CompressSink {
     OutputBuffer* output = nullptr;
     const AddProgress* progress = nullptr;
+    ChunkRecorder* recorder = nullptr;
     int64_t inputPosition = 0;
     int64_t packedCount = 0;
     bool outputFailed = false;
 };
 
-CompressSink* g_sink = nullptr;
+thread_local CompressSink* g_sink = nullptr;
 
 int32_t NORVANE_STDCALL compressChunk(intptr_t context, DLL_CALLBACK_STRUCT* c) {
     CompressSink* s = g_sink;
@@ -39,14 +40,8 @@ int32_t NORVANE_STDCALL compressChunk(intptr_t context, DLL_CALLBACK_STRUCT* c) 
         s->packedCount += c->length;
     }
     s->inputPosition = c->done;
-    ProgressInfo& info = operation().info;
-    if (c->total > 0) {
-        info.valueA = roundedPercent(c->done, c->total);
-        info.valueB = roundedPercent(s->progress->finishedBytes + c->done, s->progress->totalBytes);
-    } else {
-        info.valueA = 0;
-    }
-    return raiseEvent(evProgress, context);
+    const ChunkEvent event{c->done, c->total, context};
+    return s->recorder ? s->recorder->record(event) : raiseChunkProgress(event, *s->progress);
 }
 
 // The built-in method 0: the file's bytes as they are, through the same callback as a codec. A
@@ -81,12 +76,25 @@ bool tiffProbeSaysImage(const std::string& path) {
 
 }  // namespace
 
+int32_t raiseChunkProgress(const ChunkEvent& event, const AddProgress& progress) {
+    ProgressInfo& info = operation().info;
+    if (event.total > 0) {
+        info.valueA = roundedPercent(event.done, event.total);
+        info.valueB = roundedPercent(progress.finishedBytes + event.done, progress.totalBytes);
+    } else {
+        info.valueA = 0;
+    }
+    return raiseEvent(evProgress, event.context);
+}
+
 std::unique_ptr<CompressedItem> compressItem(const std::string& path, int64_t size, uint8_t level,
-                                             int32_t imageMode, const AddProgress& progress) {
+                                             int32_t imageMode, const AddProgress& progress,
+                                             ChunkRecorder* recorder) {
     auto item = std::make_unique<CompressedItem>(size);
     CompressSink sink;
     sink.output = &item->output;
     sink.progress = &progress;
+    sink.recorder = recorder;
     struct SinkScope {
         explicit SinkScope(CompressSink* s) { g_sink = s; }
         ~SinkScope() { g_sink = nullptr; }
@@ -129,6 +137,20 @@ std::unique_ptr<CompressedItem> compressItem(const std::string& path, int64_t si
         item->level = 0;
     }
     return item;
+}
+
+
+CompressedSource compressSource(const std::string& path, uint8_t level, int32_t imageMode,
+                                const AddProgress& progress, ChunkRecorder* recorder) {
+    CompressedSource r;
+    auto source = std::make_unique<SourceFile>();
+    if (source->open(path) != SourceStatus::Ok || source->size() > static_cast<uint64_t>(kMaxArchiveBytes)) return r;
+    const int64_t size = static_cast<int64_t>(source->size());
+    if (recorder) recorder->opened(size);
+    r.item = compressItem(path, size, level, imageMode, progress, recorder);
+    if (r.item && !source->unchangedAt(path)) r.item.reset();
+    r.source = std::move(source);
+    return r;
 }
 
 }  // namespace norvane::vqz

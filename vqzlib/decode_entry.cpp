@@ -1,9 +1,11 @@
 // The decompression adapters. Stored bytes go to the codec from memory when the name holds ".TIF"
 // or they are under 1 MiB and not LZMA; otherwise through a work file ("VQZ" prefix) in the work
-// folder, or the system temporary folder when the work folder refuses one. The chunk callback,
-// like the compression one, reaches its target through a process-wide pointer.
+// folder, or the system temporary folder when the work folder refuses one. Either way their CRC-32
+// is taken on the way and a mismatch stops the entry before any codec sees the bytes. The chunk
+// callback, like the compression one, reaches its target through a process-wide pointer.
 #include "vqzlib/decode_entry.h"
 
+#include "common/crc.h"
 #include "common/temp_file.h"
 #include "vqzlib/codec_binding.h"
 #include "vqzlib/operation.h"
@@ -21,12 +23,12 @@ constexpr int64_t kMemorySourceLimit = 1048576;
 constexpr size_t kWaveHeader = 44;
 
 struct DecodeSink {
-    int fd = -1;
-    int64_t written = 0;
+    int fd = -1;           // below 0: the bytes are only counted
+    int64_t written = 0;   // bytes as the codec gave them
     int64_t limit = 0;
-    const ExtractProgress* progress = nullptr;
+    const ExtractProgress* progress = nullptr;  // null: no progress events
     uint8_t tail[kWaveHeader] = {};  // the last 44 bytes written, for the wave fix
-    bool overrun = false;
+    bool overrun = false, writeFailed = false, stopped = false;
 };
 
 DecodeSink* g_sink = nullptr;
@@ -45,41 +47,50 @@ bool writeDecoded(DecodeSink* s, const uint8_t* p, size_t n) {
         s->overrun = true;
         return false;
     }
-    if (!writeAll(s->fd, p, n)) return false;
+    if (s->fd >= 0 && !writeAll(s->fd, p, n)) {
+        s->writeFailed = true;
+        return false;
+    }
     s->written += static_cast<int64_t>(n);
     keepTail(s, p, n);
     return true;
+}
+
+// Raises evProgress for an extraction (a test raises none) and notes a 0 reply.
+int32_t reportProgress(DecodeSink* s, int64_t done, int64_t total, intptr_t user) {
+    if (!s->progress) return rcContinue;
+    ProgressInfo& info = operation().info;
+    info.valueA = roundedPercent(done, total);
+    info.valueB = roundedPercent(s->progress->passedBefore + done, s->progress->selectedTotal);
+    const int32_t reply = raiseEvent(evProgress, user);
+    if (reply == 0) s->stopped = true;
+    return reply;
 }
 
 int32_t NORVANE_STDCALL decodeChunk(intptr_t context, DLL_CALLBACK_DE_STRUCT* c) {
     DecodeSink* s = g_sink;
     if (!s || !c) return 0;
     if (c->chunk && c->length > 0 && !writeDecoded(s, c->chunk, static_cast<size_t>(c->length))) return 0;
-    if (c->total > 0) {
-        ProgressInfo& info = operation().info;
-        info.valueA = roundedPercent(c->done, c->total);
-        info.valueB = roundedPercent(s->progress->passedBefore + c->done, s->progress->selectedTotal);
-    }
-    return raiseEvent(evProgress, context);
+    if (c->total <= 0) return s->progress ? raiseEvent(evProgress, context) : rcContinue;
+    return reportProgress(s, c->done, c->total, context);
 }
 
-// Level 0: the stored bytes are the file's; copied with a progress event per piece. A 0 reply
-// stops the copy, as it stops a codec.
-bool copyStored(int archiveFd, const WalkEntry& e, DecodeSink* s) {
-    std::vector<uint8_t> piece(kCopyPiece);
+// Level 0: the stored bytes are the file's; copied (and their CRC-32 taken) piece by piece, with
+// a progress event per piece. A 0 reply stops the copy, as it stops a codec.
+DecodeOutcome copyStored(int archiveFd, const WalkEntry& e, DecodeSink* s) {
+    std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(kCopyPiece, e.file.packedSize)));
+    Crc32 crc;
     const int64_t packed = e.file.packedSize;
     for (int64_t copied = 0; copied < packed;) {
         const size_t n = static_cast<size_t>(std::min<int64_t>(kCopyPiece, packed - copied));
-        if (!readAt(archiveFd, e.dataOffset() + static_cast<uint64_t>(copied), piece.data(), n) ||
-            !writeDecoded(s, piece.data(), n))
-            return false;
+        if (!readAt(archiveFd, e.dataOffset() + static_cast<uint64_t>(copied), piece.data(), n))
+            return DecodeOutcome::Unreadable;
+        crc.update(piece.data(), n);
+        if (!writeDecoded(s, piece.data(), n)) return s->writeFailed ? DecodeOutcome::WriteFailed : DecodeOutcome::BadData;
         copied += static_cast<int64_t>(n);
-        ProgressInfo& info = operation().info;
-        info.valueA = roundedPercent(copied, packed);
-        info.valueB = roundedPercent(s->progress->passedBefore + copied, s->progress->selectedTotal);
-        if (raiseEvent(evProgress) == 0) return false;
+        if (reportProgress(s, copied, packed, operation().user) == 0) return DecodeOutcome::Stopped;
     }
-    return true;
+    return crc.value() == e.file.crc ? DecodeOutcome::Ok : DecodeOutcome::BadCrc;
 }
 
 // A work file holding exactly the stored bytes; removed when it goes out of scope.
@@ -88,20 +99,24 @@ public:
     ~WorkFile() {
         if (!path_.empty()) ::unlink(path_.c_str());
     }
-    bool create(int archiveFd, const WalkEntry& e, const std::string& workFolder) {
+    // Copies the stored bytes into a new work file; *crc receives their CRC-32.
+    DecodeOutcome create(int archiveFd, const WalkEntry& e, const std::string& workFolder, uint32_t* crc) {
         int fd = -1;
         path_ = createTempFile(workFolder.empty() ? systemTempFolder() : workFolder, "VQZ", &fd);
         if (path_.empty()) path_ = createTempFile(systemTempFolder(), "VQZ", &fd);
-        if (path_.empty()) return false;
+        if (path_.empty()) return DecodeOutcome::Unreadable;
         FileHandle out(fd);
         std::vector<uint8_t> piece(kCopyPiece);
+        Crc32 sum;
         for (uint64_t copied = 0; copied < e.file.packedSize;) {
             const size_t n = static_cast<size_t>(std::min<uint64_t>(kCopyPiece, e.file.packedSize - copied));
             if (!readAt(archiveFd, e.dataOffset() + copied, piece.data(), n) || !writeAll(out.get(), piece.data(), n))
-                return false;
+                return DecodeOutcome::Unreadable;
+            sum.update(piece.data(), n);
             copied += n;
         }
-        return true;
+        *crc = sum.value();
+        return DecodeOutcome::Ok;
     }
     const std::string& path() const { return path_; }
 
@@ -111,40 +126,50 @@ private:
 
 // The wave codec writes the 44-byte sound header last; the file wants it first, and the first 44
 // bytes of the raw output are the header's placeholder. Done in place: the kept tail goes over
-// the front and the end is cut off.
-bool moveWaveHeaderToFront(const DecodeSink& s) {
+// the front and the end is cut off. The size the file ends up with is returned in *finalSize.
+bool moveWaveHeaderToFront(const DecodeSink& s, int64_t* finalSize) {
+    *finalSize = s.written;
     if (s.written < static_cast<int64_t>(kWaveHeader)) return true;
-    const int64_t length = std::max<int64_t>(kWaveHeader, s.written - static_cast<int64_t>(kWaveHeader));
-    return ::pwrite(s.fd, s.tail, kWaveHeader, 0) == static_cast<ssize_t>(kWaveHeader) &&
-           ::ftruncate(s.fd, length) == 0;
+    *finalSize = std::max<int64_t>(kWaveHeader, s.written - static_cast<int64_t>(kWaveHeader));
+    return s.fd < 0 || (::pwrite(s.fd, s.tail, kWaveHeader, 0) == static_cast<ssize_t>(kWaveHeader) &&
+                        ::ftruncate(s.fd, *finalSize) == 0);
+}
+
+int64_t expectedDecodedSize(const WalkEntry& e) { return e.file.originalSize; }
+
+bool sizeAgrees(const WalkEntry& e, int64_t decoded) {
+    const int64_t expected = expectedDecodedSize(e);
+    if (e.file.method == kMethodImage && e.file.level > 0) return decoded <= expected && (decoded > 0) == (expected > 0);
+    return decoded == expected;
 }
 
 }  // namespace
 
-int64_t decodedSizeLimit(const WalkEntry& e) {
-    const int64_t original = e.file.originalSize;
-    return e.file.method == kMethodWave ? original + static_cast<int64_t>(kWaveHeader) : original;
-}
+DecodeOutcome decodeEntry(int archiveFd, const WalkEntry& e, int targetFd, const std::string& workFolder,
+                          const ExtractProgress* progress) {
+    // Sizes are 32-bit signed in the records: a header claiming 2 GiB or more cannot be right.
+    const uint32_t largest = static_cast<uint32_t>(kMaxArchiveBytes);
+    if (e.file.packedSize > largest || e.file.originalSize > largest) return DecodeOutcome::BadData;
 
-bool decodeEntry(int archiveFd, const WalkEntry& e, int targetFd, const std::string& workFolder,
-                 const ExtractProgress& progress) {
     DecodeSink sink;
     sink.fd = targetFd;
-    sink.progress = &progress;
-    sink.limit = decodedSizeLimit(e);
+    sink.progress = progress;
+    // The wave codec's raw output carries its 44-byte header twice until the fix below.
+    sink.limit = expectedDecodedSize(e) + (e.file.method == kMethodWave && e.file.level > 0 ? kWaveHeader : 0);
     struct SinkScope {
         explicit SinkScope(DecodeSink* s) { g_sink = s; }
         ~SinkScope() { g_sink = nullptr; }
     } scope(&sink);
 
-    // Sizes are 32-bit signed in the records; a header claiming 2 GiB or more is taken as no size.
-    const bool packedPositive = e.file.packedSize > 0 && e.file.packedSize <= static_cast<uint32_t>(kMaxArchiveBytes);
-    const bool originalPositive = e.file.originalSize > 0 && e.file.originalSize <= static_cast<uint32_t>(kMaxArchiveBytes);
     if (e.file.level == 0) {
-        sink.limit = e.file.packedSize;  // the stored bytes are the file, whatever the header says
-        return !originalPositive || copyStored(archiveFd, e, &sink);
+        // The stored bytes are the file: the header's two sizes must agree.
+        if (e.file.packedSize != e.file.originalSize) return DecodeOutcome::BadData;
+        return copyStored(archiveFd, e, &sink);
     }
-    if (!packedPositive || !originalPositive) return true;  // nothing to decode: the target stays empty
+    if (e.file.packedSize == 0) {
+        if (e.file.crc != 0) return DecodeOutcome::BadCrc;  // the CRC-32 of no bytes
+        return e.file.originalSize == 0 ? DecodeOutcome::Ok : DecodeOutcome::BadData;
+    }
 
     DECOMPRESS_PARA_STRUCT para{};
     para.name = e.name.c_str();
@@ -155,24 +180,32 @@ bool decodeEntry(int archiveFd, const WalkEntry& e, int targetFd, const std::str
 
     std::vector<uint8_t> memory;
     WorkFile workFile;
+    uint32_t storedCrc = 0;
     const bool fromMemory = e.name.find(".TIF") != std::string::npos ||
                             (e.file.packedSize < kMemorySourceLimit && e.file.method != kMethodLzma);
     if (fromMemory) {
         memory.resize(e.file.packedSize);  // the walk saw these bytes inside the file
-        if (!readAt(archiveFd, e.dataOffset(), memory.data(), memory.size())) return false;
+        if (!readAt(archiveFd, e.dataOffset(), memory.data(), memory.size())) return DecodeOutcome::Unreadable;
+        storedCrc = norvane::crc32(memory.data(), memory.size());
         para.sourceKind = 0;
         para.data = memory.data();
     } else {
-        if (!workFile.create(archiveFd, e, workFolder)) return false;
+        if (const DecodeOutcome made = workFile.create(archiveFd, e, workFolder, &storedCrc); made != DecodeOutcome::Ok)
+            return made;
         para.sourceKind = 1;
         para.sourceFile = workFile.path().c_str();
     }
+    if (storedCrc != e.file.crc) return DecodeOutcome::BadCrc;
 
     const DeCompressFileFn decompress = decoderFor(e.file.method).decompress;
-    if (!decompress) return false;
-    decompress(&para, decodeChunk);  // its result is not used: the test checks data by CRC-32
-    if (e.file.method == kMethodWave && !moveWaveHeaderToFront(sink)) return false;
-    return !sink.overrun;
+    if (!decompress) return DecodeOutcome::BadData;
+    const int32_t done = decompress(&para, decodeChunk);
+    if (sink.stopped) return DecodeOutcome::Stopped;
+    if (sink.writeFailed) return DecodeOutcome::WriteFailed;
+    if (done == 0 || sink.overrun) return DecodeOutcome::BadData;
+    int64_t decoded = sink.written;
+    if (e.file.method == kMethodWave && !moveWaveHeaderToFront(sink, &decoded)) return DecodeOutcome::WriteFailed;
+    return sizeAgrees(e, decoded) ? DecodeOutcome::Ok : DecodeOutcome::BadData;
 }
 
 }  // namespace norvane::vqz

@@ -4,6 +4,11 @@
 // UTF-8) and then through SafeDestination, which creates folders and files one component at a
 // time without following links. Read-only folders get their mode at the end, so that entries
 // below them can still be written.
+//
+// A file is written unnamed beside its target and takes the target's name only once its stored
+// CRC-32 and its decoded size have checked out, so a damaged entry leaves no half-right file and a
+// file the caller agreed to replace stays as it was. Every entry that cannot be written is
+// reported with evExtractFailed and the call returns 5 at the end.
 #include "vqzlib/operations.h"
 
 #include "common/dos_time.h"
@@ -53,6 +58,15 @@ FileFacts factsOfDiskFile(const struct ::stat& st, const std::string& fullPath) 
     return f;
 }
 
+int32_t failureFor(DecodeOutcome outcome) {
+    switch (outcome) {
+    case DecodeOutcome::BadCrc:
+    case DecodeOutcome::BadData: return efDamaged;
+    case DecodeOutcome::WriteFailed: return efWrite;
+    default: return efUnreadable;
+    }
+}
+
 class Extraction {
 public:
     Extraction(const ExtractOptions& options, std::string destination)
@@ -65,6 +79,8 @@ public:
         for (const auto& [rel, attributes] : readOnlyFolders_)
             destination().setMode(rel, modeForAttributes(attributes, true));
     }
+
+    int failures() const { return failures_; }
 
     // False when the caller answered 0 to a query: the extraction stops.
     bool extract(int archiveFd, const WalkEntry& e, ExtractProgress& progress) {
@@ -83,32 +99,58 @@ private:
         return *destination_;
     }
 
+    // Reports an entry that was not extracted; target is empty when it had none.
+    void fail(const WalkEntry& e, const std::string& target, int32_t reason) {
+        ++failures_;
+        ProgressInfo& info = operation().info;
+        setField(info.name, visibleName(e.name));
+        setField(info.name2, target.empty() ? std::string() : destination().fullPath(target));
+        info.valueA = reason;
+        info.valueB = 0;
+        raiseEvent(evExtractFailed);
+        info.valueA = 0;
+    }
+
     void extractFolder(const WalkEntry& e) {
         const std::string rel = confineEntryName(visibleName(e.name));
-        if (rel.empty() || !destination().makeFolders(rel)) return;
+        if (rel.empty() || !destination().makeFolders(rel)) return fail(e, rel, efTarget);
         if (e.attributes & kAttrReadOnly) readOnlyFolders_.emplace_back(rel, e.attributes);
     }
 
     bool extractFile(int archiveFd, const WalkEntry& e, const ExtractProgress& progress) {
         const std::string_view stored = visibleName(e.name);
         std::string target = confineEntryName(options_.flatten ? lastComponent(stored) : stored);
-        if (target.empty()) return true;
+        if (target.empty()) {
+            fail(e, target, efTarget);
+            return true;
+        }
         if (options_.overwriteMode == 1) overwriteAll_ = true;
 
+        bool replace = false;
         struct ::stat existing {};
-        if (destination().stat(target, &existing) && !S_ISDIR(existing.st_mode) && !overwriteAll_) {
-            if (skipAll_ || options_.overwriteMode == 0) return true;
-            switch (askOverwrite(e, target, existing)) {
-            case rcStop: return false;
-            case rcNoToAll: skipAll_ = true; return true;
-            case rcYes: break;
-            case rcYesToAll: overwriteAll_ = true; break;
-            default: return true;  // rcNo, and any other reply, keeps the file on disk
+        if (destination().stat(target, &existing) && !S_ISDIR(existing.st_mode)) {
+            if (!overwriteAll_) {
+                if (skipAll_ || options_.overwriteMode == 0) return true;
+                switch (askOverwrite(e, target, existing)) {
+                case rcStop: return false;
+                case rcNoToAll: skipAll_ = true; return true;
+                case rcYes: break;
+                case rcYesToAll: overwriteAll_ = true; break;
+                default: return true;  // rcNo, and any other reply, keeps the file on disk
+                }
+                // The yes is for the file asked about; a new name the caller gave must be free.
+                const std::string asked = target;
+                target = confineEntryName(fieldText(operation().info.name));
+                if (target.empty()) {
+                    fail(e, target, efTarget);
+                    return true;
+                }
+                replace = target == asked;
+            } else {
+                replace = true;
             }
-            target = confineEntryName(fieldText(operation().info.name));
-            if (target.empty()) return true;
         }
-        writeFile(archiveFd, e, target, progress);
+        writeFile(archiveFd, e, target, replace, progress);
         return true;
     }
 
@@ -125,20 +167,24 @@ private:
         return reply;
     }
 
-    // An error abandons this entry only; the extraction goes on with the next.
-    void writeFile(int archiveFd, const WalkEntry& e, const std::string& target, const ExtractProgress& progress) {
-        const size_t slash = target.rfind('/');
-        if (slash != std::string::npos && !destination().makeFolders(target.substr(0, slash))) return;
-        FileHandle out(destination().createFile(target, true));
-        if (!out.valid()) return;
+    // The entry is decoded into an unnamed file that takes the target's name once it checked
+    // out; anything else leaves the target as it was and reports the entry.
+    void writeFile(int archiveFd, const WalkEntry& e, const std::string& target, bool replace,
+                   const ExtractProgress& progress) {
+        std::unique_ptr<PendingFile> out = destination().createPending(target);
+        if (!out) return fail(e, target, efTarget);
         ProgressInfo& info = operation().info;
         setField(info.name, visibleName(e.name));
         setField(info.name2, destination().fullPath(target));
         raiseEvent(evExtractStart);
-        decodeEntry(archiveFd, e, out.get(), workFolder_, progress);
-        out.reset();
-        destination().setTime(target, unixFromDosDateTime(e.file.dateTime));
-        destination().setMode(target, modeForAttributes(e.attributes, false));
+        const DecodeOutcome outcome = decodeEntry(archiveFd, e, out->fd(), workFolder_, &progress);
+        if (outcome == DecodeOutcome::Stopped) return;  // the caller asked for it: not a failure
+        if (outcome != DecodeOutcome::Ok) return fail(e, target, failureFor(outcome));
+        const struct timespec times[2] = {{unixFromDosDateTime(e.file.dateTime), 0},
+                                          {unixFromDosDateTime(e.file.dateTime), 0}};
+        ::futimens(out->fd(), times);
+        ::fchmod(out->fd(), modeForAttributes(e.attributes, false));
+        if (!out->commit(replace)) return fail(e, target, efTarget);
         info.originalSize = static_cast<int32_t>(e.file.originalSize);
         raiseEvent(evExtractDone);
     }
@@ -150,6 +196,7 @@ private:
     std::vector<std::pair<std::string, uint32_t>> readOnlyFolders_;
     bool skipAll_ = false;
     bool overwriteAll_ = false;
+    int failures_ = 0;
 };
 
 }  // namespace
@@ -171,16 +218,22 @@ int32_t extractFiles(const char* archive, const FileList* patterns, const Extrac
 
     std::vector<const WalkEntry*> selected;
     ExtractProgress progress;
+    int64_t declared = 0;
     for (const WalkEntry& e : index.entries) {
         if (!matchesSelection(visibleName(e.name), patterns)) continue;
         selected.push_back(&e);
-        if (e.isFile()) progress.selectedTotal += e.file.packedSize;
+        if (!e.isFile()) continue;
+        progress.selectedTotal += e.file.packedSize;
+        declared += e.file.originalSize;
     }
+    // What the headers declare must fit; an entry whose header lies still stops at its size.
+    const int64_t room = freeBytesBelow(destination);
+    if (room >= 0 && declared > room) return 6;
 
     Extraction extraction(*options, destination);
     for (const WalkEntry* e : selected)
         if (!extraction.extract(file.get(), *e, progress)) break;
-    return 0;
+    return extraction.failures() > 0 ? 5 : 0;
 }
 
 }  // namespace norvane::vqz

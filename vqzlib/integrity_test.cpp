@@ -1,11 +1,16 @@
 // VqzTestFiles: checks every header and comment block and the CRC-32 of every file's stored bytes,
-// without decoding. Entry failures (codes 4-8) are recorded and the walk goes on; a bad magic, main
-// header or archive comment block ends it at once, and so does a read past the end (9).
+// then decodes each file whose bytes passed, without writing, to check that it gives the size its
+// header records. Entry failures (codes 4-8, 10) are recorded and the walk goes on; a bad magic,
+// main header or archive comment block ends it at once, and so does a read past the end (9). A walk
+// that stops at anything but an end block ending the file records 11: entries may hide behind it.
 #include "vqzlib/operations.h"
 
 #include "common/crc.h"
+#include "common/temp_file.h"
+#include "vqzlib/archive_walk.h"
 #include "vqzlib/block_reader.h"
 #include "vqzlib/container.h"
+#include "vqzlib/decode_entry.h"
 #include "vqzlib/io.h"
 #include "vqzlib/operation.h"
 
@@ -28,6 +33,8 @@ enum : int32_t {
     kBadFolderHeader = 7,
     kBadFolderComment = 8,
     kUnreadable = 9,
+    kBadDecoding = 10,
+    kWalkStopsEarly = 11,
 };
 
 struct PastTheEnd {};  // a read ran past the end of the archive
@@ -54,7 +61,7 @@ public:
             else if (type == kTypeFolder)
                 testFolder();
             else
-                return recorded_;
+                return endsWithEndBlock(in_) ? recorded_ : kWalkStopsEarly;
         }
     }
 
@@ -80,6 +87,7 @@ private:
     }
 
     void testFile() {
+        const uint64_t start = in_.position();
         uint8_t h[kFileHeaderSize];
         read(h, sizeof h);
         const FileHeaderFields f = parseFileHeader(h);
@@ -91,7 +99,9 @@ private:
             readComment(&good);
             if (!good) failed = record(kBadFileComment);
         }
+        const uint64_t dataAt = in_.position();
         if (f.packedSize > 0 && crcOfNext(f.packedSize) != f.crc) failed = record(kBadData);
+        else if (!failed && !decodes(h, name, start, dataAt)) failed = record(kBadDecoding);
         accounted_ += kFileHeaderSize + f.packedSize;
         report(name, failed);
     }
@@ -122,6 +132,17 @@ private:
             done += n;
         }
         return crc.value();
+    }
+
+    // Decodes the file without writing it: the decoder must succeed and give the header's size.
+    bool decodes(const uint8_t* header, const std::string& name, uint64_t start, uint64_t dataAt) {
+        if (dataAt > static_cast<uint64_t>(kMaxArchiveBytes)) return false;
+        WalkEntry e;
+        e.name = name;
+        e.file = parseFileHeader(header);
+        e.headerOffset = static_cast<uint32_t>(start);
+        e.commentLength = static_cast<uint32_t>(dataAt - start - kFileHeaderSize - name.size());
+        return decodeEntry(fd_, e, -1, systemTempFolder(), nullptr) == DecodeOutcome::Ok;
     }
 
     bool record(int32_t code) {

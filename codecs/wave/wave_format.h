@@ -1,6 +1,8 @@
 // The sound files the wave codec takes, and the layout of what it stores for them.
-// Only a plain PCM wave file whose header is the canonical 44 bytes is taken; the header is kept
-// verbatim, so decoding gives back every byte, including fields the player never reads.
+// Any RIFF/WAVE file whose format chunk says integer PCM of 8, 16 or 24 bits on 1 to 8 channels
+// is taken, whatever other chunks it holds and however its sizes disagree: the bytes before the
+// first sample and after the last whole frame are stored verbatim, so decoding gives back every
+// byte. Streams of earlier versions held only canonical 44-byte-header files.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +11,12 @@
 namespace norvane::wave {
 
 constexpr size_t kHeaderSize = 44;
+// The bytes around the samples may each be this long at most; the format chunk and the data
+// chunk's start must lie within the first kMaxPrefix bytes.
+constexpr uint32_t kMaxPrefix = 1u << 20;
+constexpr uint32_t kMaxSuffix = 16u << 20;
 
-// The facts of a canonical PCM wave header that the coding depends on.
+// The facts of a PCM layout that the coding depends on.
 struct PcmLayout {
     uint32_t channels = 0;       // 1..8
     uint32_t sampleRate = 0;     // 1..1048575
@@ -24,13 +30,36 @@ struct PcmLayout {
 
 // Reads a header as the first 44 bytes of a file of fileSize bytes. False for anything but a
 // canonical PCM header that agrees with the file size and has at least one whole frame.
+// (The layout of streams of earlier versions.)
 bool parseCanonicalHeader(const uint8_t* header, uint64_t fileSize, PcmLayout* out);
 
+// Where the samples of a wave file lie.
+struct WaveShape {
+    uint32_t channels = 0;
+    uint32_t bitsPerSample = 0;
+    uint32_t prefixBytes = 0;  // bytes before the first sample
+    uint64_t frames = 0;       // whole frames
+    uint64_t suffixBytes = 0;  // bytes after the last whole frame
+    uint32_t blockAlign() const { return channels * (bitsPerSample / 8); }
+};
+
+// Finds the PCM samples from the first headSize bytes of a file of fileSize bytes. False for
+// files the codec does not take (not RIFF/WAVE, not integer PCM of 8/16/24 bits on 1..8
+// channels, no whole frame, or more than the limits above around the samples).
+bool findSamples(const uint8_t* head, size_t headSize, uint64_t fileSize, WaveShape* out);
+
+// The PCM layout the sound model codes for a shape.
+PcmLayout layoutOf(const WaveShape& shape);
+
 // What CompressFile stores (all numbers little-endian):
-//   "NWV1" | the 44 header bytes | u32 tail length t | t tail bytes | a FLAC stream
-// The FLAC stream holds frames() frames of the header's channels and bits; 8-bit samples are
-// stored minus 128, as FLAC takes signed samples.
-constexpr char kStreamMagic[4] = {'N', 'W', 'V', '1'};
-constexpr size_t kStreamPrefix = 4 + kHeaderSize + 4;
+//   "NWV2" | u8 channels | u8 bits per sample | u64 frames | u32 prefix length p | p bytes
+//   | u32 suffix length s | s bytes | the frames coded by SoundModel (sound_model.h) with the
+//   range coder
+// Earlier versions stored "NWV1" | the 44 header bytes | u32 tail length t | t tail bytes | a
+// FLAC stream of the frames; those still decode. Samples are signed in both: 8-bit ones minus
+// 128.
+constexpr char kStreamMagic[4] = {'N', 'W', 'V', '2'};
+constexpr char kFlacStreamMagic[4] = {'N', 'W', 'V', '1'};
+constexpr size_t kFlacStreamPrefix = 4 + kHeaderSize + 4;
 
 }  // namespace norvane::wave

@@ -7,8 +7,35 @@
 #include "engine/model/file_spec.h"
 
 #include <climits>
+#include <cstdio>
 
 namespace norvane {
+namespace {
+
+// A self-extracting type is named by where the detection found the archive: after a program. When
+// the file is no program at all (neither a DOS/Windows nor an ELF header), what lies in front is
+// more likely a first header too damaged to be recognised, whose entries would be lost without a
+// word. ZIP is left out: its directory accounts for every byte in front of the archive.
+bool FoundPastDamage(const std::string& path, TArcType type, int64_t startOffset) {
+    switch (type) {
+        case atAceExe: case atArcExe: case atArjExe: case atBhExe: case atCabExe: case atLhaExe:
+        case atLzhExe: case atPakExe: case atRarExe:
+            break;
+        default:
+            return false;
+    }
+    if (startOffset <= 0) return false;
+    FILE* f = std::fopen(path.c_str(), "rbe");
+    if (!f) return false;
+    unsigned char head[4] = {};
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    const bool dosProgram = n >= 2 && head[0] == 'M' && head[1] == 'Z';
+    const bool elfProgram = n == 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
+    return !dosProgram && !elfProgram;
+}
+
+}  // namespace
 
 TArcComponent::TArcComponent(std::string name) : Name(std::move(name)) {}
 
@@ -58,7 +85,15 @@ std::unique_ptr<engine::ArchiveReader> TArcComponent::OpenReader() {
     archiveNameEncoding_ = src.nameEncoding;
     engine::ReadError err;
     auto reader = handler->openReader(src, &err);
-    if (!reader) RaiseError(err.code ? err.code : errUnknown, archiveFile_, err.extended);
+    if (!reader) {
+        RaiseError(err.code ? err.code : errUnknown, archiveFile_, err.extended);
+        return nullptr;
+    }
+    if (err.code) RaiseError(err.code, archiveFile_, err.extended);  // opened past damage
+    if (FoundPastDamage(archiveFile_, arcType_, startOffset_))
+        RaiseError(errBadFileHeader, archiveFile_,
+                   "the archive was found " + std::to_string(startOffset_) +
+                       " bytes into a file that is not a program: what lies in front may be a damaged first header");
     return reader;
 }
 
@@ -81,6 +116,20 @@ std::string TArcComponent::ChooseNameEncoding(const engine::FormatHandler& handl
     return names.empty() ? std::string() : DetectNameEncoding(names);
 }
 
+std::unique_ptr<engine::ArchiveReader> TArcComponent::OpenReaderQuietly() {
+    const engine::FormatHandler* handler = engine::HandlerForType(arcType_);
+    if (!handler || !handler->caps.read || !handler->openReader) return nullptr;
+    engine::ReaderSource src;
+    src.path = archiveFile_;
+    src.type = arcType_;
+    src.startOffset = startOffset_;
+    src.onCorruptHeaders = [](THeaderTypeState) { return false; };
+    src.onNextVolume = [](std::string&, const std::string&, bool) { return false; };
+    src.nameEncoding = NameEncoding.empty() ? ChooseNameEncoding(*handler, src) : NameEncoding;
+    engine::ReadError err;
+    return handler->openReader(src, &err);
+}
+
 bool TArcComponent::MatchesFileSpec(const TArcEntry& entry) const {
     return engine::MatchesFileSpec(FileSpec, entry.FileName, RecurseDirs);
 }
@@ -90,6 +139,7 @@ int TArcComponent::WalkDirectory(engine::ArchiveReader& reader, bool withDirs,
     int number = 0;
     engine::ReadError err;
     while (reader.next(&current_, &err)) {
+        if (err.code) RaiseError(err.code, archiveFile_, err.extended);  // skipped damage before it
         if (cancelRequested_) {
             RaiseError(errUserCanceled, archiveFile_);
             return -1;

@@ -114,8 +114,12 @@ protected:
 
     // Opens the archive with the handler for ArcType, its names read in NameEncoding or the code
     // page chosen for the archive; raises the error and returns null when the type cannot be read
-    // or the file is unusable.
+    // or the file is unusable. Damage the reader opened past (a ZIP read from its local headers; an
+    // archive found past bytes that are no program) is raised too.
     std::unique_ptr<engine::ArchiveReader> OpenReader();
+    // The same reader for a look ahead (what an extraction will need): nothing is raised and no
+    // question is asked; null when it cannot be opened.
+    std::unique_ptr<engine::ArchiveReader> OpenReaderQuietly();
     // Walks every entry matching FileSpec (directory entries only when withDirs), presenting each
     // as CurrentEntry and calling onEntry(offset, number) with number counting from 1. Returns
     // the number of entries presented, or -1 when the archive could not be read to its end

@@ -2,6 +2,7 @@
 #include "engine/components/compressors.h"
 
 #include "engine/components/comp_gzip.h"
+#include "engine/components/comp_lha.h"
 #include "engine/components/comp_tar.h"
 #include "engine/components/comp_zip.h"
 
@@ -14,7 +15,8 @@ std::unique_ptr<TCompBase> NewCompressor(engine::WriterClass writer) {
         case WriterClass::Jar: return std::make_unique<TJar>();
         case WriterClass::Tar: return std::make_unique<TTar>();
         case WriterClass::GZip: return std::make_unique<TGZip>();
-        case WriterClass::Lha: case WriterClass::MakeCab: case WriterClass::BlakHole:
+        case WriterClass::Lha: return std::make_unique<TLha>();
+        case WriterClass::MakeCab: case WriterClass::BlakHole:
         case WriterClass::None:
             break;
     }

@@ -1,6 +1,13 @@
 // The extractors' run: for each matching entry decide where it goes (always beneath ExtractDir),
 // ask about existing files and passwords, decode through the format's reader, and restore times
 // and permissions. Testing takes the same path with a sink that writes nothing.
+//
+// One rule for a damaged entry in every format: a file is decoded unnamed beside its target and
+// takes its name only when the reader says its data checked out, so a damaged entry leaves no
+// half-right file and a file the user agreed to replace stays as it was; the entry is reported
+// through OnError (or OnEnd with CRC_PASS false) and the caller's verb fails. Links are made only
+// when what they point at, resolved on disk, stays beneath ExtractDir - checked again at the end,
+// since a later entry can change what an earlier link leads through.
 #include "engine/components/unbase.h"
 
 #include "common/file_attributes.h"
@@ -8,6 +15,7 @@
 #include "engine/formats/reader.h"
 #include "engine/formats/registry.h"
 #include "engine/formats/libarchive/scoped_locale.h"
+#include "engine/formats/tar/tar_stream_check.h"
 #include "engine/crypto/secure_clear.h"
 
 #include <sys/stat.h>
@@ -150,26 +158,11 @@ std::string baseName(const std::string& rel) {
     return s == std::string::npos ? rel : rel.substr(s + 1);
 }
 
-// A link stored at rel pointing to target stays inside the destination: the target is relative
-// and, resolved from rel's folder, never climbs above the root.
-bool linkStaysInside(const std::string& rel, const std::string& target) {
-    if (target.empty() || target.front() == '/' || target.front() == '\\') return false;
-    if (target.size() >= 2 && target[1] == ':') return false;
-    int depth = 0;
-    for (char c : rel) depth += c == '/';
-    size_t start = 0;
-    while (start <= target.size()) {
-        size_t end = target.find_first_of("/\\", start);
-        if (end == std::string::npos) end = target.size();
-        const std::string part = target.substr(start, end - start);
-        if (part == "..") {
-            if (--depth < 0) return false;
-        } else if (!part.empty() && part != ".") {
-            ++depth;
-        }
-        start = end + 1;
-    }
-    return true;
+// Types whose entries can only be listed by decoding the whole stream: the free space is weighed
+// entry by entry there instead of once for the whole selection beforehand.
+bool listingDecodesEverything(TArcType t) {
+    return t == atTarGZip || t == atTarBZip2 || t == atTarXz || t == atTarZstd || t == at7z || t == atRpm ||
+           t == atDeb;
 }
 
 }  // namespace
@@ -183,19 +176,33 @@ public:
     int run();
 
 private:
+    // Where an entry goes once the question about an existing file is answered.
+    struct Target {
+        SafeDestination* dest = nullptr;
+        std::string rel;
+        bool replace = false;  // an existing file or link there may be replaced (the user said so)
+        std::unique_ptr<SafeDestination> other;  // a folder the user named instead
+    };
+
     void extractEntry(engine::ArchiveReader& reader, int number);
-    bool writeFile(engine::ArchiveReader& reader, SafeDestination& dest, const std::string& rel);
-    void restoreAttributes(SafeDestination& dest, const std::string& rel, const TArcEntry& e);
-    void finishEntry(engine::DataResult result, const engine::ReadError& err, bool wroteFile,
-                     SafeDestination* dest, const std::string& rel);
+    bool chooseTarget(const std::string& rel, Target* t);
+    void writeFile(engine::ArchiveReader& reader, const std::string& rel);
+    void makeSymlink(engine::ArchiveReader& reader, const std::string& rel);
+    void makeHardLink(const std::string& rel);
+    void testEntry(engine::ArchiveReader& reader);
+    void restoreAttributes(int fd, const TArcEntry& e);
+    void finishEntry(engine::DataResult result, const engine::ReadError& err);
     bool progress(engine::ArchiveReader& reader, uint8_t byFile);
+    bool selectionFits();
+    bool entryFits(const TArcEntry& e);
+    void recheckLinks();
 
     TUnBase& c_;
     PasswordFlow passwords_;
     std::unique_ptr<SafeDestination> dest_;
     std::set<std::string> extracted_;
+    std::vector<std::pair<std::string, std::string>> links_;  // made in this run: where, pointing at
     int64_t archiveSize_ = 0;
-    engine::ArchiveReader* reader_ = nullptr;
     bool stop_ = false;
 };
 
@@ -217,10 +224,10 @@ int ExtractionRun::run() {
     }
     auto reader = c_.OpenReader();
     if (!reader) return 0;
-    reader_ = reader.get();
     struct ::stat st {};
     if (::stat(c_.ArchiveFile().c_str(), &st) == 0) archiveSize_ = st.st_size;
     if (!c_.TestOnly()) {
+        if (!selectionFits()) return 0;
         dest_ = std::make_unique<SafeDestination>(c_.ExtractDir.empty() ? std::string(".") : c_.ExtractDir, true);
         if (!dest_->ok()) {
             c_.RaiseError(errCreatingDir, c_.ExtractDir);
@@ -231,6 +238,7 @@ int ExtractionRun::run() {
     int number = 0;
     engine::ReadError err;
     while (!stop_ && reader->next(&c_.current_, &err)) {
+        if (err.code) c_.RaiseError(err.code, c_.ArchiveFile(), err.extended);  // damage skipped before it
         if (c_.CancelRequested()) {
             c_.RaiseError(errUserCanceled, c_.ArchiveFile());
             break;
@@ -238,9 +246,38 @@ int ExtractionRun::run() {
         if (!c_.MatchesFileSpec(c_.current_)) continue;
         extractEntry(*reader, ++number);
     }
-    if (err.code) c_.RaiseError(err.code, c_.ArchiveFile(), err.extended);
+    if (!stop_ && err.code) c_.RaiseError(err.code, c_.ArchiveFile(), err.extended);
+    if (dest_) recheckLinks();
     if (c_.OnDeactivate) c_.OnDeactivate(c_);
     return c_.count_;
+}
+
+// What the selected entries declare must fit in the destination's free space, or nothing is
+// written. Formats whose listing means decoding everything are weighed entry by entry instead.
+bool ExtractionRun::selectionFits() {
+    const std::string where = c_.ExtractDir.empty() ? std::string(".") : c_.ExtractDir;
+    const int64_t room = freeBytesBelow(where);
+    if (room < 0 || listingDecodesEverything(c_.ArcType())) return true;
+    auto lister = c_.OpenReaderQuietly();
+    if (!lister) return true;  // the run itself reports why it cannot be read
+    uint64_t declared = 0;
+    TArcEntry e;
+    engine::ReadError err;
+    while (lister->next(&e, &err))
+        if (!e.IsDirectory && !e.IsSymlink && !e.IsHardlink && c_.MatchesFileSpec(e)) declared += e.UnpackedSize;
+    if (declared <= static_cast<uint64_t>(room)) return true;
+    c_.RaiseError(errNotEnoughSpace, where,
+                  std::to_string(declared) + " bytes to extract, " + std::to_string(room) + " bytes free");
+    return false;
+}
+
+bool ExtractionRun::entryFits(const TArcEntry& e) {
+    const int64_t room = freeBytesBelow(dest_->root());
+    if (room < 0 || e.UnpackedSize <= static_cast<uint64_t>(room)) return true;
+    c_.RaiseError(errNotEnoughSpace, e.FileName,
+                  std::to_string(e.UnpackedSize) + " bytes to extract, " + std::to_string(room) + " bytes free");
+    stop_ = true;
+    return false;
 }
 
 void ExtractionRun::extractEntry(engine::ArchiveReader& reader, int number) {
@@ -259,147 +296,197 @@ void ExtractionRun::extractEntry(engine::ArchiveReader& reader, int number) {
     bool doExtract = true;
     if (c_.OnBegin) c_.OnBegin(c_, e.FileName, number, doExtract);
     if (!doExtract) return;
+    if (c_.TestOnly()) return testEntry(reader);
     const std::string rel = c_.UseStoredDirs ? confined : baseName(confined);
-    engine::ReadError err;
-
-    if (c_.TestOnly()) {
-        FileSink sink(-1, e.UnpackedSize, [&](uint8_t p) { return progress(reader, p); });
-        passwords_.beginEntry();
-        const engine::DataResult result = reader.readData(sink, &passwords_, &err);
-        finishEntry(result, err, false, nullptr, rel);
-        return;
-    }
-    if (e.IsSymlink) {
-        std::string linkTarget = e.LinkTarget;
-        if (linkTarget.empty()) {
-            TargetSink sink;
-            if (reader.readData(sink, &passwords_, &err) != engine::DataResult::Ok) {
-                c_.RaiseError(err.code ? err.code : errBadFileHeader, e.FileName, err.extended);
-                return;
-            }
-            linkTarget = sink.text;
-        }
-        // Links are made only when they cannot lead out of the destination.
-        if (!linkStaysInside(rel, linkTarget)) {
-            c_.RaiseError(errSkippedFile, e.FileName, "link target outside the destination: " + linkTarget);
-            return;
-        }
-        if (!dest_->createSymlink(rel, linkTarget, c_.OverwriteMode == omOverwrite || c_.ConfirmOverwrites))
-            c_.RaiseError(errCreatingFile, e.FileName, dest_->fullPath(rel));
-        else
-            ++c_.count_;
-        return;
-    }
-    if (e.IsHardlink) {
-        const std::string target = confineEntryName(e.LinkTarget);
-        const std::string from = c_.UseStoredDirs ? target : baseName(target);
-        if (!extracted_.count(from) || !dest_->createHardLink(from, rel, true)) {
-            c_.RaiseError(errSkippedFile, e.FileName, "link target not extracted: " + e.LinkTarget);
-            return;
-        }
-        ++c_.count_;
-        return;
-    }
-    writeFile(reader, *dest_, rel);
+    if (e.IsSymlink) return makeSymlink(reader, rel);
+    if (e.IsHardlink) return makeHardLink(rel);
+    if (entryFits(e)) writeFile(reader, rel);
 }
 
-bool ExtractionRun::writeFile(engine::ArchiveReader& reader, SafeDestination& dest, const std::string& rel) {
+void ExtractionRun::testEntry(engine::ArchiveReader& reader) {
     const TArcEntry& e = c_.current_;
-    SafeDestination* target = &dest;
-    std::unique_ptr<SafeDestination> alternative;
-    std::string targetRel = rel;
-    struct ::stat st {};
-    if (dest.stat(rel, &st)) {
-        if (S_ISDIR(st.st_mode)) {
-            c_.RaiseError(errCreatingFile, e.FileName, dest.fullPath(rel));
-            return false;
-        }
-        TOverwriteMode mode = c_.OverwriteMode;
-        if (c_.ConfirmOverwrites && c_.OnFileExists) {
-            const std::string existing = dest.fullPath(rel);
-            std::string newName = existing;
-            c_.OnFileExists(c_, existing, newName, mode);
-            if (c_.CancelRequested()) {
-                stop_ = true;
-                return false;
-            }
-            if (mode == omSkip) return false;
-            if (!newName.empty() && newName != existing) {
-                // The user chose another name: written there, under the folder the user named.
-                const size_t slash = newName.rfind('/');
-                const std::string folder = slash == std::string::npos ? dest.root()
-                                           : slash == 0               ? std::string("/")
-                                                                      : newName.substr(0, slash);
-                alternative = std::make_unique<SafeDestination>(folder, true);
-                target = alternative.get();
-                targetRel = slash == std::string::npos ? newName : newName.substr(slash + 1);
-                if (!target->ok() || targetRel.empty()) {
-                    c_.RaiseError(errCreatingFile, e.FileName, newName);
-                    return false;
-                }
-            }
-        } else if (mode == omSkip) {
-            return false;
-        }
-    }
-    const int fd = target->createFile(targetRel, true, 0600);
-    if (fd < 0) {
-        c_.RaiseError(errCreatingFile, e.FileName, target->fullPath(targetRel));
-        return false;
-    }
-    FileSink sink(fd, e.UnpackedSize, [&](uint8_t p) { return progress(reader, p); });
+    FileSink discard(-1, e.UnpackedSize, [&](uint8_t p) { return progress(reader, p); });
+    // A gzip member that holds a tar is tested as the tar too: its CRC-32 cannot see a tar that
+    // was cut before it was compressed.
+    engine::TarStreamCheck tar(discard);
+    engine::DataSink& sink = c_.ArcType() == atGZip ? static_cast<engine::DataSink&>(tar) : discard;
     passwords_.beginEntry();
     engine::ReadError err;
-    const engine::DataResult result = reader.readData(sink, &passwords_, &err);
-    const bool closed = ::close(fd) == 0;
-    if ((sink.writeFailed() || !closed) && result != engine::DataResult::Failed) {
-        target->remove(targetRel);
-        c_.RaiseError(errWritingFile, e.FileName, target->fullPath(targetRel));
-        stop_ = true;
+    engine::DataResult result = reader.readData(sink, &passwords_, &err);
+    if (result == engine::DataResult::Ok && (tar.verdict() == engine::TarStreamCheck::Verdict::Cut ||
+                                             tar.verdict() == engine::TarStreamCheck::Verdict::BadHeader)) {
+        result = engine::DataResult::Failed;
+        err = {tar.verdict() == engine::TarStreamCheck::Verdict::Cut ? errUnexpectedEof : errBadFileHeader, tar.detail()};
+    }
+    finishEntry(result, err);
+}
+
+// Where the entry goes when something is already there: the user (OnFileExists) or
+// OverwriteMode decides; false when the entry is skipped or the run stops.
+bool ExtractionRun::chooseTarget(const std::string& rel, Target* t) {
+    const TArcEntry& e = c_.current_;
+    t->dest = dest_.get();
+    t->rel = rel;
+    struct ::stat st {};
+    if (!dest_->stat(rel, &st)) return true;
+    if (S_ISDIR(st.st_mode)) {
+        c_.RaiseError(errCreatingFile, e.FileName, dest_->fullPath(rel) + " is a folder");
         return false;
     }
-    restoreAttributes(*target, targetRel, e);
-    finishEntry(result, err, true, target, targetRel);
-    if (result == engine::DataResult::Ok || result == engine::DataResult::CrcMismatch) {
-        if (target == &dest) extracted_.insert(targetRel);
-        c_.AfterFileExtracted(target->fullPath(targetRel));
+    TOverwriteMode mode = c_.OverwriteMode;
+    if (c_.ConfirmOverwrites && c_.OnFileExists) {
+        const std::string existing = dest_->fullPath(rel);
+        std::string newName = existing;
+        c_.OnFileExists(c_, existing, newName, mode);
+        if (c_.CancelRequested()) {
+            stop_ = true;
+            return false;
+        }
+        if (mode == omSkip) return false;
+        if (!newName.empty() && newName != existing) {
+            // The user chose another name: written there, under the folder the user named. The
+            // yes was for the file asked about, so the new name must be free.
+            const size_t slash = newName.rfind('/');
+            const std::string folder = slash == std::string::npos ? dest_->root()
+                                       : slash == 0               ? std::string("/")
+                                                                  : newName.substr(0, slash);
+            t->other = std::make_unique<SafeDestination>(folder, true);
+            t->dest = t->other.get();
+            t->rel = slash == std::string::npos ? newName : newName.substr(slash + 1);
+            if (!t->dest->ok() || t->rel.empty()) {
+                c_.RaiseError(errCreatingFile, e.FileName, newName);
+                return false;
+            }
+            return true;
+        }
+    } else if (mode == omSkip) {
+        return false;
     }
+    t->replace = true;
     return true;
 }
 
-void ExtractionRun::restoreAttributes(SafeDestination& dest, const std::string& rel, const TArcEntry& e) {
-    if (!c_.RestoreFileAttr) {
-        dest.setMode(rel, 0666 & ~processUmask());
+void ExtractionRun::writeFile(engine::ArchiveReader& reader, const std::string& rel) {
+    const TArcEntry& e = c_.current_;
+    Target t;
+    if (!chooseTarget(rel, &t)) return;
+    std::unique_ptr<PendingFile> out = t.dest->createPending(t.rel, 0600);
+    if (!out) {
+        c_.RaiseError(errCreatingFile, e.FileName, t.dest->fullPath(t.rel));
         return;
     }
-    dest.setTime(rel, e.ModTime ? e.ModTime : UnixFromDateTime(e.DateTime));
+    FileSink sink(out->fd(), e.UnpackedSize, [&](uint8_t p) { return progress(reader, p); });
+    passwords_.beginEntry();
+    engine::ReadError err;
+    const engine::DataResult result = reader.readData(sink, &passwords_, &err);
+    if (sink.writeFailed()) {
+        c_.RaiseError(errWritingFile, e.FileName, t.dest->fullPath(t.rel));
+        stop_ = true;
+        return;
+    }
+    if (result == engine::DataResult::Ok) {
+        restoreAttributes(out->fd(), e);
+        if (!out->commit(t.replace)) {
+            c_.RaiseError(t.replace ? errWritingFile : errCreatingFile, e.FileName, t.dest->fullPath(t.rel));
+            return;
+        }
+        if (t.dest == dest_.get()) extracted_.insert(t.rel);
+    }
+    out.reset();  // anything not committed is gone before the verdict is heard
+    finishEntry(result, err);
+    if (result == engine::DataResult::Ok) c_.AfterFileExtracted(t.dest->fullPath(t.rel));
+}
+
+void ExtractionRun::makeSymlink(engine::ArchiveReader& reader, const std::string& rel) {
+    const TArcEntry& e = c_.current_;
+    std::string linkTarget = e.LinkTarget;
+    if (linkTarget.empty()) {
+        TargetSink sink;
+        engine::ReadError err;
+        if (reader.readData(sink, &passwords_, &err) != engine::DataResult::Ok) {
+            c_.RaiseError(err.code ? err.code : errBadFileHeader, e.FileName, err.extended);
+            return;
+        }
+        linkTarget = sink.text;
+    }
+    Target t;
+    if (!chooseTarget(rel, &t)) return;
+    // Made only when it cannot lead out of the destination, judged by what is on disk.
+    if (t.dest != dest_.get() || !dest_->linkStaysInside(t.rel, linkTarget)) {
+        c_.RaiseError(errSkippedFile, e.FileName, "link target outside the destination: " + linkTarget);
+        return;
+    }
+    if (!dest_->createSymlink(t.rel, linkTarget, t.replace)) {
+        c_.RaiseError(errCreatingFile, e.FileName, dest_->fullPath(t.rel));
+        return;
+    }
+    links_.emplace_back(t.rel, linkTarget);
+    ++c_.count_;
+}
+
+void ExtractionRun::makeHardLink(const std::string& rel) {
+    const TArcEntry& e = c_.current_;
+    const std::string target = confineEntryName(e.LinkTarget);
+    const std::string from = c_.UseStoredDirs ? target : baseName(target);
+    if (!extracted_.count(from)) {
+        c_.RaiseError(errSkippedFile, e.FileName, "link target not extracted: " + e.LinkTarget);
+        return;
+    }
+    Target t;
+    if (!chooseTarget(rel, &t)) return;
+    if (!t.dest->createHardLink(from, t.rel, t.replace)) {
+        c_.RaiseError(errCreatingFile, e.FileName, t.dest->fullPath(t.rel));
+        return;
+    }
+    ++c_.count_;
+}
+
+// A link checked when it was made can lead outside once a later entry put a link where it
+// passes: every link of this run is judged again against the final state and removed if so.
+void ExtractionRun::recheckLinks() {
+    for (const auto& [rel, target] : links_) {
+        std::string now;
+        if (!dest_->readLink(rel, &now) || now != target || dest_->linkStaysInside(rel, target)) continue;
+        dest_->remove(rel);
+        c_.RaiseError(errSkippedFile, rel, "link removed: through later links it leads outside the destination: " + target);
+    }
+}
+
+void ExtractionRun::restoreAttributes(int fd, const TArcEntry& e) {
+    if (!c_.RestoreFileAttr) {
+        ::fchmod(fd, 0666 & ~processUmask());
+        return;
+    }
+    const time_t mtime = e.ModTime ? e.ModTime : UnixFromDateTime(e.DateTime);
+    const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    ::futimens(fd, times);
     // Unix permission bits when the archive kept them (set-id bits never), else the read-only
     // attribute; the process's umask applies as for any new file.
     const mode_t mode = e.UnixMode ? (e.UnixMode & 0777) : modeForAttributes(e.ExternalAttr, false);
-    dest.setMode(rel, mode & ~processUmask());
+    ::fchmod(fd, mode & ~processUmask());
 }
 
-void ExtractionRun::finishEntry(engine::DataResult result, const engine::ReadError& err, bool wroteFile,
-                                SafeDestination* dest, const std::string& rel) {
+void ExtractionRun::finishEntry(engine::DataResult result, const engine::ReadError& err) {
     const TArcEntry& e = c_.current_;
     switch (result) {
         case engine::DataResult::Ok:
-        case engine::DataResult::CrcMismatch: {
-            const bool pass = result == engine::DataResult::Ok;
             ++c_.count_;
-            if (c_.OnEnd) c_.OnEnd(c_, e.FileName, pass);
-            c_.EntryTested(e.FileName, pass);
+            if (c_.OnEnd) c_.OnEnd(c_, e.FileName, true);
+            c_.EntryTested(e.FileName, true);
+            if (err.code) c_.RaiseError(err.code, e.FileName, err.extended);  // damage after good data
             return;
-        }
+        case engine::DataResult::CrcMismatch:
+            if (c_.TestOnly()) ++c_.count_;
+            if (c_.OnEnd) c_.OnEnd(c_, e.FileName, false);
+            c_.EntryTested(e.FileName, false);
+            return;
         case engine::DataResult::Stopped:
-            if (wroteFile) dest->remove(rel);
             if (c_.CancelRequested()) c_.RaiseError(errUserCanceled, e.FileName);
             c_.EntryTested(e.FileName, false);
             stop_ = true;
             return;
         case engine::DataResult::NoPassword:
         case engine::DataResult::Failed:
-            if (wroteFile) dest->remove(rel);
             c_.RaiseError(err.code ? err.code : errUnknown, e.FileName, err.extended);
             c_.EntryTested(e.FileName, false);
             return;

@@ -1,8 +1,10 @@
-// End-record search. The protected-header form's field encoding is not a published format and
-// Norvane never writes it, so "PL" records are recognised by their signature and their fields
-// are read as plain values; a record whose directory does not check out falls back to the
-// local-header search like any other.
+// End-record search over the shared ZIP directory parser. The protected-header form's field
+// encoding is not a published format and Norvane never writes it, so "PL" records are recognised
+// by their signature and their fields are read as plain values; a record whose directory does
+// not check out falls back to the local-header search like any other.
 #include "engine/detect/zip_end_record.h"
+
+#include "engine/detect/zip_structure.h"
 
 #include <algorithm>
 #include <vector>
@@ -11,46 +13,25 @@ namespace norvane::detect {
 
 namespace {
 
-constexpr size_t kTailBytes = 32768;
-constexpr size_t kEndRecordSize = 22;
-constexpr size_t kLocatorSize = 20;
-constexpr size_t kZip64RecordSize = 56;
+constexpr int64_t kTailBytes = 32768;
 constexpr size_t kLocalSearchBuffer = 32768;
 constexpr int kLocalSearchBuffers = 4;
 
-struct DirectoryPlace {
-    uint64_t size = 0;
-    uint64_t offset = 0;     // as recorded, relative to the archive's start
-    int64_t endsAt = 0;      // file position right after the central directory
-    bool spanned = false;
-    bool empty = false;      // no entries recorded
-};
-
-// Reads the zip64 record named by the locator in front of the end record. Its recorded
-// position is relative to the archive's start, which is unknown in front of a stub, so the
-// place right before the locator is tried as well.
-bool readZip64Place(FileReader& file, int64_t recordOffset, DirectoryPlace& place) {
-    if (recordOffset < static_cast<int64_t>(kLocatorSize)) return false;
-    int64_t locatorAt = recordOffset - static_cast<int64_t>(kLocatorSize);
-    std::vector<uint8_t> loc = file.readAt(locatorAt, kLocatorSize);
-    if (loc.size() < kLocatorSize || !isZipSignature(loc.data(), 6, 7)) return false;
-    uint64_t recorded = loadLe64(loc.data() + 8);
-    const int64_t candidates[] = {
-        recorded <= static_cast<uint64_t>(locatorAt) ? static_cast<int64_t>(recorded) : -1,
-        locatorAt - static_cast<int64_t>(kZip64RecordSize)};
-    for (int64_t at : candidates) {
-        if (at < 0) continue;
-        std::vector<uint8_t> rec = file.readAt(at, kZip64RecordSize);
-        if (rec.size() < kZip64RecordSize || !isZipSignature(rec.data(), 6, 6)) continue;
-        place.spanned = loadLe32(rec.data() + 16) != 0 || loadLe32(rec.data() + 20) != 0;
-        place.empty = loadLe64(rec.data() + 32) == 0;
-        place.size = loadLe64(rec.data() + 40);
-        place.offset = loadLe64(rec.data() + 48);
-        place.endsAt = at;
+// The file under examination as the parser reads it; read errors stop the detection.
+class DetectedFile : public ZipBytes {
+public:
+    explicit DetectedFile(FileReader& file) : file_(file) {}
+    int64_t size() const override { return file_.size(); }
+    bool read(int64_t offset, void* out, size_t n) const override {
+        const std::vector<uint8_t> got = file_.readAt(offset, n);
+        if (got.size() != n) return false;
+        std::copy(got.begin(), got.end(), static_cast<uint8_t*>(out));
         return true;
     }
-    return false;
-}
+
+private:
+    FileReader& file_;
+};
 
 int64_t findFirstLocalHeader(FileReader& file) {
     std::vector<uint8_t> buf;
@@ -70,51 +51,19 @@ int64_t findFirstLocalHeader(FileReader& file) {
 
 ZipEndRecord SearchZipEndRecord(FileReader& file) {
     ZipEndRecord result;
-    const int64_t size = file.size();
-    if (size < static_cast<int64_t>(kEndRecordSize) + 1) return result;
-    const int64_t tailStart = size > static_cast<int64_t>(kTailBytes) ? size - kTailBytes : 1;
-    std::vector<uint8_t> tail = file.readAt(tailStart, static_cast<size_t>(size - tailStart));
-    if (tail.size() < kEndRecordSize) return result;
-
-    // A record needs its 22 bytes; a signature closer to the end than that is a stray one.
-    size_t at = tail.size() - kEndRecordSize;
-    for (;; --at) {
-        if (isZipSignature(tail.data() + at, 5, 6)) break;
-        if (at == 0) return result;
-    }
-    const uint8_t* rec = tail.data() + at;
+    const DetectedFile bytes(file);
+    // The last 32,768 bytes, or all but the first byte of a shorter file.
+    ZipEnd end;
+    if (!FindZipEnd(bytes, 1, kTailBytes, false, &end)) return result;
     result.found = true;
-    result.recordOffset = tailStart + static_cast<int64_t>(at);
-
-    DirectoryPlace place;
-    place.spanned = loadLe16(rec + 4) != 0 || loadLe16(rec + 6) != 0;
-    place.empty = loadLe16(rec + 10) == 0;
-    place.size = loadLe32(rec + 12);
-    place.offset = loadLe32(rec + 16);
-    place.endsAt = result.recordOffset;
-    bool needsZip64 = loadLe16(rec + 4) == 0xFFFF || loadLe16(rec + 6) == 0xFFFF ||
-                      loadLe16(rec + 10) == 0xFFFF || loadLe32(rec + 12) == 0xFFFFFFFFu ||
-                      loadLe32(rec + 16) == 0xFFFFFFFFu;
-    if (needsZip64) readZip64Place(file, result.recordOffset, place);
-    result.spanned = place.spanned;
-
-    // The directory ends where the record (or the zip64 record) begins; its recorded offset
-    // counts from the archive's start, so the difference is the length of whatever precedes.
-    bool directoryFits = place.size <= static_cast<uint64_t>(place.endsAt) &&
-                         place.offset <= static_cast<uint64_t>(place.endsAt) - place.size;
-    if (directoryFits) {
-        int64_t directoryAt = place.endsAt - static_cast<int64_t>(place.size);
-        bool directoryThere;
-        if (place.empty && place.size == 0) {
-            directoryThere = true;
-        } else {
-            std::vector<uint8_t> sig = file.readAt(directoryAt, 4);
-            directoryThere = sig.size() == 4 && isZipSignature(sig.data(), 1, 2);
-        }
-        if (directoryThere) {
-            result.start = directoryAt - static_cast<int64_t>(place.offset);
-            return result;
-        }
+    result.recordOffset = end.position;
+    result.spanned = end.spanned();
+    // The directory's recorded offset counts from the archive's start, so where it really is
+    // tells how much precedes the archive.
+    ZipDirectoryPlace place;
+    if (LocateZipDirectory(bytes, end, &place)) {
+        result.start = place.shift;
+        return result;
     }
     result.start = findFirstLocalHeader(file);
     return result;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/detect/file_reader.h"
+#include "engine/detect/zip_structure.h"
 
 namespace norvane::detect {
 
@@ -21,10 +22,5 @@ struct ZipEndRecord {
 // shorter) for the end record. When the central directory is not where the record puts it, the
 // first local header within the first four 32,768-byte buffers gives the start instead.
 ZipEndRecord SearchZipEndRecord(FileReader& file);
-
-// True for "PK" or "PL" followed by b2 b3.
-inline bool isZipSignature(const uint8_t* p, uint8_t b2, uint8_t b3) {
-    return p[0] == 'P' && (p[1] == 'K' || p[1] == 'L') && p[2] == b2 && p[3] == b3;
-}
 
 }  // namespace norvane::detect

@@ -27,6 +27,8 @@ extern const FormatHandler kTarXzHandler;
 extern const FormatHandler kTarZstdHandler;
 extern const FormatHandler kGzipHandler;
 extern const FormatHandler kLhaHandler;
+extern const FormatHandler kArjHandler;
+extern const FormatHandler kZooHandler;
 extern const FormatHandler kCabHandler;
 extern const FormatHandler kRarHandler;
 extern const FormatHandler kUueHandler;

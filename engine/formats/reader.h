@@ -1,6 +1,12 @@
 // The interface every format reader implements: walk the entries in archive order, and decode the
 // current entry's data into a sink while checking its checksum. Components drive readers; readers
 // know nothing of events, patterns or destinations.
+//
+// Damage a reader can read past is still damage: wherever a call succeeds with err->code set, the
+// reader went on past something broken (a factory that returns a reader: the directory was
+// damaged and entries were found another way; next() returning true: bytes before this entry were
+// skipped; readData() returning Ok: the entry's data checked out, but what follows it is broken).
+// The component reports err and carries on, so the user gets what could be read and is told.
 #pragma once
 
 #include <cstddef>
@@ -65,7 +71,7 @@ class ArchiveReader {
 public:
     virtual ~ArchiveReader() = default;
     // Moves to the next entry and describes it. False at the end (err->code 0) or when the
-    // archive cannot be read further (err->code set).
+    // archive cannot be read further (err->code set). True with err->code set: see above.
     virtual bool next(TArcEntry* entry, ReadError* err) = 0;
     // Decodes the current entry. May be called at most once per entry; entries not read are
     // skipped by next().

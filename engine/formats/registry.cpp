@@ -20,9 +20,10 @@ namespace {
 // which the open dialog lists the patterns.
 const FormatHandler* const kHandlers[] = {
     &kZipHandler,     &kJarHandler,    &kTarHandler,   &kTarGzipHandler,  &kTarBzip2Handler,
-    &kTarXzHandler,   &kTarZstdHandler, &kGzipHandler,   &kLhaHandler,   &kCabHandler,      &kRarHandler,
-    &kUueHandler,     &kArcHandler,    &kAceHandler,   &k7zHandler,       &kIsoHandler,
-    &kCpioHandler,    &kDebHandler,    &kRpmHandler,   &kXarHandler,
+    &kTarXzHandler,   &kTarZstdHandler, &kGzipHandler,  &kLhaHandler,      &kArjHandler,
+    &kZooHandler,     &kCabHandler,    &kRarHandler,   &kUueHandler,      &kArcHandler,
+    &kAceHandler,     &k7zHandler,     &kIsoHandler,   &kCpioHandler,     &kDebHandler,
+    &kRpmHandler,     &kXarHandler,
 };
 
 TArcType engineOnlyType(int format, int filter) {

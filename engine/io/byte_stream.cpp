@@ -1,7 +1,8 @@
-// The file-range source.
+// The file-range and memory sources.
 #include "engine/io/byte_stream.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace norvane::engine {
 
@@ -13,6 +14,14 @@ int64_t RangeSource::read(uint8_t* buf, size_t n) {
     pos_ += got;
     left_ -= static_cast<uint64_t>(got);
     return got;
+}
+
+int64_t MemorySource::read(uint8_t* buf, size_t n) {
+    n = std::min(n, left_);
+    if (n) std::memcpy(buf, data_, n);
+    data_ += n;
+    left_ -= n;
+    return static_cast<int64_t>(n);
 }
 
 }  // namespace norvane::engine

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "common/crc.h"
@@ -43,19 +42,17 @@ public:
     virtual int64_t filePosition() const = 0;
     virtual int errorCode() const = 0;  // 0 while nothing failed
     virtual const std::string& errorText() const = 0;
+    // Bytes after the stream's end that belong to nothing (the data before them is whole); empty
+    // when there are none.
+    virtual const std::string& damageAfterEnd() const = 0;
 };
 
-// Bytes already in memory, read front to back; they must outlive the source.
+// Bytes held in memory (tests, fuzz targets, headers already read), read front to back; they
+// must outlive the source.
 class MemorySource : public ByteSource {
 public:
     MemorySource(const uint8_t* data, size_t size) : data_(data), left_(size) {}
-    int64_t read(uint8_t* out, size_t size) override {
-        const size_t n = size < left_ ? size : left_;
-        if (n) std::memcpy(out, data_, n);
-        data_ += n;
-        left_ -= n;
-        return static_cast<int64_t>(n);
-    }
+    int64_t read(uint8_t* buf, size_t n) override;
 
 private:
     const uint8_t* data_;
@@ -78,6 +75,52 @@ private:
     DataSink& next_;
     Crc32 crc_;
     uint64_t count_ = 0;
+};
+
+// Passes data on while counting it and computing its CRC-16/ARC (LHA, ZOO).
+class Crc16CheckingSink : public DataSink {
+public:
+    explicit Crc16CheckingSink(DataSink& next) : next_(next) {}
+    bool write(const uint8_t* data, size_t size) override {
+        crc_.update(data, size);
+        count_ += size;
+        return next_.write(data, size);
+    }
+    uint16_t crc() const { return crc_.value(); }
+    uint64_t count() const { return count_; }
+
+private:
+    DataSink& next_;
+    Crc16Arc crc_;
+    uint64_t count_ = 0;
+};
+
+// Keeps everything written, in memory (tests, tools, small payloads).
+class StringSink : public DataSink {
+public:
+    bool write(const uint8_t* data, size_t size) override {
+        bytes.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    }
+    bool restart() override {
+        bytes.clear();
+        return true;
+    }
+    std::string bytes;
+};
+
+// Counts what is written and drops it (testing an entry, skipping one in a solid run).
+class CountingSink : public DataSink {
+public:
+    bool write(const uint8_t*, size_t size) override {
+        count += size;
+        return true;
+    }
+    bool restart() override {
+        count = 0;
+        return true;
+    }
+    uint64_t count = 0;
 };
 
 // Stops a decoder that produces more than the archive's header promised.

@@ -19,6 +19,19 @@ void FileSource::close() {
 
 bool FileSource::open(const std::string& path) { return openParts({path}); }
 
+bool FileSource::openDescriptor(int fd) {
+    close();
+    struct ::stat st {};
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0 || ::fstat(own, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (own >= 0) ::close(own);
+        return false;
+    }
+    parts_.push_back({own, 0, st.st_size});
+    size_ = st.st_size;
+    return true;
+}
+
 bool FileSource::openParts(const std::vector<std::string>& paths) {
     close();
     for (const std::string& path : paths) {

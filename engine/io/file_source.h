@@ -19,6 +19,9 @@ public:
     FileSource& operator=(const FileSource&) = delete;
 
     bool open(const std::string& path);
+    // A file already open (a writer reading the archive it replaces); the descriptor is
+    // duplicated, the caller keeps its own.
+    bool openDescriptor(int fd);
     // The parts of a volume set, in order; offsets run on from one part into the next.
     bool openParts(const std::vector<std::string>& paths);
     bool isOpen() const { return !parts_.empty(); }

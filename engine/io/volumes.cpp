@@ -87,6 +87,28 @@ std::vector<std::string> AceVolumes(const std::string& first) {
     return out;
 }
 
+std::string ArjVolumeName(const std::string& first, int n) {
+    const size_t dot = first.rfind('.');
+    const size_t slash = first.rfind('/');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExt ? first.substr(0, dot + 1) : first + ".";
+    const bool upper = hasExt && dot + 1 < first.size() && isupper(static_cast<unsigned char>(first[dot + 1]));
+    char ext[16];
+    if (n < 100) std::snprintf(ext, sizeof ext, "%c%02d", upper ? 'A' : 'a', n);
+    else std::snprintf(ext, sizeof ext, "%d", n);
+    return stem + ext;
+}
+
+std::vector<std::string> ArjVolumes(const std::string& first) {
+    std::vector<std::string> out{first};
+    for (int n = 1; n < 1000; ++n) {
+        const std::string next = ArjVolumeName(first, n);
+        if (!exists(next)) break;
+        out.push_back(next);
+    }
+    return out;
+}
+
 std::string NextNumberedPart(const std::string& part) {
     const size_t slash = part.rfind('/');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;

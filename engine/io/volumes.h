@@ -1,7 +1,7 @@
 // The names of a volume set's parts, from the name of the part the user opened: split ZIP
 // (name.z01, name.z02, ..., name.zip last), RAR (name.part1.rar, name.part2.rar, ... or
-// name.rar, name.r00, name.r01, ...), ACE (name.ace, name.c00, ...) and numbered parts
-// (name.001, name.002, ...).
+// name.rar, name.r00, name.r01, ...), ARJ (name.arj, name.a01, ...), ACE (name.ace, name.c00, ...)
+// and numbered parts (name.001, name.002, ...).
 #pragma once
 
 #include <functional>
@@ -20,6 +20,11 @@ std::vector<std::string> SplitZipParts(const std::string& zipPath, int lastDisk,
 // The RAR volumes that follow first and exist, first itself included.
 std::vector<std::string> RarVolumes(const std::string& first);
 
+// ARJ volume n of the set that first opens (n >= 1): name.arj, then name.a01 ... name.a99,
+// name.100 ...; the extension keeps the case of first's.
+std::string ArjVolumeName(const std::string& first, int n);
+// The ARJ volumes that follow first and exist, first itself included.
+std::vector<std::string> ArjVolumes(const std::string& first);
 // The ACE volumes that follow first and exist (name.ace, then name.c00, name.c01, ...).
 std::vector<std::string> AceVolumes(const std::string& first);
 

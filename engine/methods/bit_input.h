@@ -62,6 +62,9 @@ public:
     // which a stream without an end marker never needs.
     bool overrun() const { return eof_ && (addr_ > filled_ || (addr_ == filled_ && bit_ > 0)); }
     bool readError() const { return readError_; }
+    // True once any bit past the end of the data has been consumed (look-ahead does not count):
+    // a decoder that finished this way made up its last symbols from the padding zeros.
+    bool overran() const { return eof_ && (addr_ > filled_ || (addr_ == filled_ && bit_ > 0)); }
 
 private:
     static constexpr size_t kBufferSize = 0x10000;

@@ -2,32 +2,34 @@
 // code covers decodes as the first symbol (what RAR's decoders do) and still consumes bits.
 #include "engine/methods/huffman_table.h"
 
-#include <algorithm>
-
 namespace norvane::engine {
 
-void HuffmanTable::build(const uint8_t* lengths, size_t count) {
-    uint32_t lengthCount[kMaxLength + 1] = {};
-    for (size_t i = 0; i < count; ++i)
-        if (lengths[i] <= kMaxLength) ++lengthCount[lengths[i]];
+bool HuffmanTable::build(const uint8_t* lengths, size_t count) {
+    auto lengthOf = [&](size_t i) -> unsigned { return lengths[i] <= kMaxBits ? lengths[i] : 0; };
+    uint32_t lengthCount[kMaxBits + 1] = {};
+    for (size_t i = 0; i < count; ++i) ++lengthCount[lengthOf(i)];
     lengthCount[0] = 0;
-    uint32_t next[kMaxLength + 1] = {};
-    // The end of the codes of each length, left-aligned to 16 bits; kept unclamped for the
-    // completeness check, stored clamped so that every 16-bit pattern compares below it.
-    uint64_t end = 0;
+    uint32_t next[kMaxBits + 1] = {};
     first_[0] = 0;
     limit_[0] = 0;
-    for (unsigned len = 1; len <= kMaxLength; ++len) {
-        end += uint64_t{lengthCount[len]} << (16 - len);
-        limit_[len] = static_cast<uint32_t>(std::min<uint64_t>(end, 0x10000));
+    bool oversubscribed = false;
+    slowLimit_ = 15;
+    // end counts the codes up to length len in units of 2^-len; left-aligned, it is the limit.
+    uint64_t end = 0;
+    for (unsigned len = 1; len <= kMaxBits; ++len) {
+        if (lengthCount[len] && len > slowLimit_) slowLimit_ = len;
+        end = (end << 1) + lengthCount[len];
+        const uint64_t limit = end << (kMaxBits - len);
+        if (limit > 0x10000) oversubscribed = true;
+        limit_[len] = static_cast<uint32_t>(limit > 0x10000 ? 0x10000 : limit);
         first_[len] = first_[len - 1] + lengthCount[len - 1];
         next[len] = first_[len];
+        if (end > 0xFFFFFFFull) end = 0xFFFFFFFull;  // keeps the shift in range for absurd counts
     }
     complete_ = end == 0x10000;
-    longest_ = lengthCount[kMaxLength] ? kMaxLength : 15;
     symbols_.assign(count ? count : 1, 0);
     for (size_t i = 0; i < count; ++i)
-        if (lengths[i] && lengths[i] <= kMaxLength) symbols_[next[lengths[i]]++] = static_cast<uint16_t>(i);
+        if (const unsigned len = lengthOf(i)) symbols_[next[len]++] = static_cast<uint16_t>(i);
 
     quickLength_.assign(1u << kQuickBits, 0);
     quickSymbol_.assign(1u << kQuickBits, 0);
@@ -41,6 +43,7 @@ void HuffmanTable::build(const uint8_t* lengths, size_t count) {
         quickLength_[q] = static_cast<uint8_t>(len);
         quickSymbol_[q] = symbols_[n];
     }
+    return !oversubscribed;
 }
 
 }  // namespace norvane::engine

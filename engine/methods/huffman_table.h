@@ -13,10 +13,12 @@ namespace norvane::engine {
 
 class HuffmanTable {
 public:
-    static constexpr unsigned kMaxLength = 16;
+    static constexpr unsigned kMaxBits = 16;
 
-    // lengths[i] is the code length of symbol i (0: unused; above kMaxLength: unused).
-    void build(const uint8_t* lengths, size_t count);
+    // lengths[i] is the code length of symbol i (0: unused; above kMaxBits: treated as unused).
+    // Returns false when the lengths promise more codes than the bits can hold (an
+    // oversubscribed set); the table is still usable, and decodes the excess as symbol 0.
+    bool build(const uint8_t* lengths, size_t count);
     // The lengths fill the code space exactly (no bit pattern is left without a code, none has two).
     bool complete() const { return complete_; }
 
@@ -29,7 +31,7 @@ public:
             return quickSymbol_[q];
         }
         unsigned len = kQuickBits + 1;
-        while (len < longest_ && field >= limit_[len]) ++len;
+        while (len < slowLimit_ && field >= limit_[len]) ++len;
         in.skip(len);
         uint32_t n = first_[len] + ((field - limit_[len - 1]) >> (16 - len));
         if (n >= symbols_.size()) n = 0;
@@ -37,14 +39,14 @@ public:
     }
 
 private:
-    // For each length, the left-aligned 16-bit limit below which codes of at most that length lie
-    // (0x10000 at most), and the index of its first symbol in symbols_.
-    uint32_t limit_[kMaxLength + 1] = {};
-    uint32_t first_[kMaxLength + 1] = {};
-    // The longest length a pattern is taken to, when no code covers it (15 unless 16-bit codes exist).
-    unsigned longest_ = 15;
+    // For each length, the left-aligned 16-bit limit below which codes of at most that length lie,
+    // and the index of its first symbol in symbols_.
+    uint32_t limit_[kMaxBits + 1] = {};
+    uint32_t first_[kMaxBits + 1] = {};
     bool complete_ = false;
     std::vector<uint16_t> symbols_;
+    // A pattern no code covers consumes this many bits: 15, or 16 when a code is that long.
+    unsigned slowLimit_ = 15;
     // Symbols of codes up to kQuickBits long, looked up directly.
     static constexpr unsigned kQuickBits = 10;
     std::vector<uint8_t> quickLength_;

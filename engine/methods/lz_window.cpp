@@ -21,6 +21,13 @@ void LzWindow::startEntry(uint64_t entrySize, bool solid, DataSink& sink) {
     sink_ = &sink;
 }
 
+void LzWindow::presetHistory(const uint8_t* bytes, size_t n) {
+    n = std::min(n, size_);
+    for (size_t k = 0; k < n; ++k) buf_[(pos_ - n + k) & mask_] = bytes[k];
+}
+
+void LzWindow::presetHistory(uint8_t fill) { std::memset(buf_.data(), fill, size_); }
+
 bool LzWindow::flush() {
     size_t count = pending();
     written_ = pos_;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/io/data_sink.h"
@@ -19,6 +20,12 @@ public:
     // Starts an entry of entrySize bytes bound for sink. Without solid the window is cleared, so
     // that a distance reaching before the entry's first byte reads zeros, not an older entry.
     void startEntry(uint64_t entrySize, bool solid, DataSink& sink);
+    // What a distance reaching back before the entry's first byte finds, for formats whose
+    // encoders start from a preset dictionary: n bytes (at most the window size), the last one
+    // just before the entry's first byte; or the whole window filled with one byte. Call right
+    // after startEntry.
+    void presetHistory(const uint8_t* bytes, size_t n);
+    void presetHistory(uint8_t fill);
 
     void put(uint8_t byte) {
         buf_[pos_] = byte;
@@ -28,6 +35,20 @@ public:
     void copy(uint32_t distance, uint32_t length) {
         size_t from = (pos_ - distance) & mask_;
         produced_ += length;
+        if (pos_ + length <= size_ && from + length <= size_ && distance != 0) {
+            // Neither end wraps: whole runs, repeating the distance's pattern when they overlap.
+            uint8_t* out = buf_.data() + pos_;
+            const uint8_t* in = buf_.data() + from;
+            if (distance >= length) {
+                std::memmove(out, in, length);  // the source may lie just ahead, in the old bytes
+            } else if (distance == 1) {
+                std::memset(out, *in, length);
+            } else {
+                for (uint32_t i = 0; i < length; ++i) out[i] = in[i];
+            }
+            pos_ = (pos_ + length) & mask_;
+            return;
+        }
         while (length--) {
             buf_[pos_] = buf_[from];
             pos_ = (pos_ + 1) & mask_;

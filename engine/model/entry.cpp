@@ -6,6 +6,7 @@
 #include "common/name_encoding.h"
 #include "common/text_encoding.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace norvane {
@@ -44,6 +45,17 @@ void SetStoredName(TArcEntry* entry, std::string_view stored, const std::string&
     entry->FileName = DecodeStoredName(stored, encoding);
     if (isValidUtf8(stored)) entry->RawName.clear();
     else entry->RawName.assign(stored);
+}
+
+std::string DecodeStoredPath(std::string_view stored, const std::string& encoding) {
+    std::string name = DecodeStoredName(stored, encoding);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+void SetStoredPath(TArcEntry* entry, std::string_view stored, const std::string& encoding) {
+    SetStoredName(entry, stored, encoding);
+    std::replace(entry->FileName.begin(), entry->FileName.end(), '\\', '/');
 }
 
 TDateTime DateTimeFromUnix(time_t t) {

@@ -68,6 +68,10 @@ struct TArcEntry {
 // Names a record from bytes stored in a code page the format does not state: UTF-8 stays as it
 // is, anything else is decoded from `encoding` (GBK when empty) and kept in RawName.
 void SetStoredName(TArcEntry* entry, std::string_view stored, const std::string& encoding);
+// The same for formats whose paths use DOS's '\\' as the separator: it becomes '/' once the name
+// is decoded, when no '\\' can be the second byte of a double-byte character any more.
+void SetStoredPath(TArcEntry* entry, std::string_view stored, const std::string& encoding);
+std::string DecodeStoredPath(std::string_view stored, const std::string& encoding);
 
 // (unpacked - packed) * 100 / unpacked to the nearest whole number, halves to even; 0 when
 // unpacked is 0 or packed is not smaller.

@@ -14,6 +14,7 @@ enum EngineError : int {
     errCreatingDir = 25150,               // "Error creating dir"
     errCrcCheck = 25151,                  // "File fails CRC check"
     errDecompression = 25153,             // "Decompression error"
+    errNotEnoughSpace = 25156,            // "Not enough disk space"
     errDiskFull = 25160,                  // "Disk full"
     errUnexpectedEof = 25176,             // "Unexpected end of file"
     errDeletingFiles = 25180,             // "Error deleting file(s)"

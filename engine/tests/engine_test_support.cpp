@@ -178,4 +178,25 @@ std::string MakeStoredZip(const std::vector<ZipItem>& items, const std::string& 
     return out;
 }
 
+std::string EncodeUu(const std::string& data, const std::string& name, bool xx) {
+    static const char* kXX = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    auto ch = [&](int v) { return xx ? kXX[v] : (v == 0 ? '`' : static_cast<char>(v + 32)); };
+    std::string out = "begin 644 " + name + "\n";
+    for (size_t i = 0; i < data.size(); i += 45) {
+        const std::string line = data.substr(i, 45);
+        out += ch(static_cast<int>(line.size()));
+        for (size_t j = 0; j < line.size(); j += 3) {
+            unsigned char b[3] = {};
+            for (size_t k = 0; k < 3 && j + k < line.size(); ++k) b[k] = static_cast<unsigned char>(line[j + k]);
+            out += ch(b[0] >> 2);
+            out += ch(((b[0] & 3) << 4) | (b[1] >> 4));
+            out += ch(((b[1] & 15) << 2) | (b[2] >> 6));
+            out += ch(b[2] & 63);
+        }
+        out += "\n";
+    }
+    out += std::string(1, ch(0)) + "\nend\n";
+    return out;
+}
+
 }  // namespace norvane::test

@@ -74,4 +74,8 @@ struct ZipItem {
 };
 std::string MakeStoredZip(const std::vector<ZipItem>& items, const std::string& comment = {});
 
+// A UUencoded (or, with xx, XXencoded) block of data named name, 45 bytes a line, with its end
+// lines (the reference tools are not installed).
+std::string EncodeUu(const std::string& data, const std::string& name, bool xx);
+
 }  // namespace norvane::test

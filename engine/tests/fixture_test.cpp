@@ -24,10 +24,12 @@ enum class Known {
     NamesDiffer,      // same contents; names differ for the reason given
     ReferenceDiffers, // the reference tool did something else (reason); we extract without errors
     CrcCatches,       // libarchive decodes it wrongly without noticing; our CRC-32 check fails it
-    Partial,          // some entries cannot be read (reason); what we extract is in the reference
+    Partial,          // some entries cannot be read or fail their check (reason); what we extract is in the reference
     Unreadable,       // nothing can be read (reason); the failure is reported through OnError
     ReferenceFailed,  // the reference tool could not read it; the sample `expected` names holds the
                       // same files, and we must extract exactly its reference
+    TestedOnly,       // the reference is wrong (reason) and the sample too large to extract in a test:
+                      // the integrity test must pass every entry instead
 };
 
 struct KnownDifference {
@@ -38,9 +40,12 @@ struct KnownDifference {
 };
 
 constexpr const char* kUpperCase = "lhasa lower-cases names from DOS archives; we keep names as stored";
+constexpr const char* kLharkMethod = "LHARK's own method under the -lh7- tag; no published description covers it";
+constexpr const char* kParentFolder = "the stored name is ../license: unar renames '..' to __Parent__, we drop it";
+constexpr const char* kMacBinary = "MacBinary: the reference strips it";
+constexpr const char* kEmptyReference =
+    "the reference tool failed and left an empty file; we decode the entry and it passes its CRC-16";
 constexpr const char* kArcUpperCase = "nomarch lower-cases names from DOS archives; we keep names as stored";
-constexpr const char* kLhaHeader = "libarchive's LHA reader refuses this header";
-constexpr const char* kLhaMethod = "a method libarchive does not decode (-lh1- -lh2- -lh3- -lz5-)";
 constexpr const char* kRarCrypt = "encrypted RAR 5: libarchive cannot decrypt; the entries are listed as encrypted";
 constexpr const char* kCabSet = "a cabinet set; libarchive reads single cabinets only";
 constexpr const char* kFirstVolume =
@@ -52,6 +57,10 @@ constexpr const char* kShrunkTwin = "zip/sharpcompress/Zip.shrink.zip";
 
 const KnownDifference kKnown[] = {
     // ZIP
+    {"zip/libarchive/test_read_format_zip.zip", Known::Partial,
+     "file2's recorded CRC-32 is wrong (unzip -t and 7z t fail it too); a damaged entry leaves no file"},
+    {"zip/libarchive/test_read_format_zip_7075_utf8_paths.zip", Known::Partial,
+     "the local headers name other files than the central directory (unzip -t warns); such entries are refused"},
     {"zip/libarchive/test_compat_zip_8.zip", Known::NamesDiffer, "'\\' in a stored name separates folders"},
     {"zip/libarchive/test_read_format_zip_encryption_data.zip", Known::Unreadable, "PKWARE strong encryption"},
     {"zip/libarchive/test_read_format_zip_encryption_header.zip", Known::Unreadable, "PKWARE strong encryption"},
@@ -80,10 +89,6 @@ const KnownDifference kKnown[] = {
     {"cab/libmspack/split/split-1.cab", Known::Unreadable, kCabSet},
     {"cab/libmspack/search_basic.cab", Known::Unreadable, kNotDetected},
     // LHA
-    {"lha/libarchive/test_read_format_lha_filename_utf16.lzh", Known::NamesDiffer,
-     "libarchive decodes the UTF-16 names; the reference shows them as bytes"},
-    {"lha/libarchive/test_read_format_lha_symlink_missing_target.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/lh2_222/eas.lzh", Known::Unreadable, kLhaHeader},
     {"lha/lhasa/lha213/lh0.lzh", Known::NamesDiffer, kUpperCase},
     {"lha/lhasa/lha213/lh5.lzh", Known::NamesDiffer, kUpperCase},
     {"lha/lhasa/lha213/lh5_long.lzh", Known::NamesDiffer, kUpperCase},
@@ -91,89 +96,60 @@ const KnownDifference kKnown[] = {
     {"lha/lhasa/lha255e/lh0.lzh", Known::NamesDiffer, kUpperCase},
     {"lha/lhasa/lha255e/lh5.lzh", Known::NamesDiffer, kUpperCase},
     {"lha/lhasa/lha255e/subdir.lzh", Known::NamesDiffer, kUpperCase},
-    {"lha/lhasa/lha_amiga_122/level1.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/lha_amiga_122/level2.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/lha_amiga_122/lh0_dirs_bug.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/lha_amiga_122/lh1.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/lha_amiga_122/lh4.lzh", Known::Unreadable, "-lh4- with a header libarchive refuses"},
-    {"lha/lhasa/lha_amiga_122/lh4_long.lzh", Known::Unreadable, "-lh4- with a header libarchive refuses"},
-    {"lha/lhasa/lha_amiga_212/level1.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/lha_amiga_212/level2.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/lha_amiga_212/lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lha_amiga_122/lh0_dirs_bug.lzh", Known::ReferenceDiffers,
+     "lhasa stops at the folder this LhA version stores as a nameless -lh0- entry; we read on and extract all"},
     {"lha/lhasa/lha_os2_208/h3_lh5.lzh", Known::NamesDiffer, kUpperCase},
-    {"lha/lhasa/lha_os2_208/lh1.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lha_os2_208/lh1.lzh", Known::NamesDiffer, kUpperCase},
     {"lha/lhasa/lha_os2_208/lh5.lzh", Known::NamesDiffer, kUpperCase},
-    {"lha/lhasa/lha_os9_211c/h0_lh1.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/lha_os9_211c/h1_lh1.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/lha_os9_211c/h2_lh1.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/lha_osk_201/h0_lh1.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/lha_osk_201/h1_lh1.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/lha_osk_201/h2_lh0.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/lha_osk_201/h2_lh1.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/lha_osk_201/h2_lh5.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/lha_osk_201/h2_subdir.lzh", Known::Unreadable, kLhaHeader},
     {"lha/lhasa/lha_unix114i/h1_symlink3.lzh", Known::Partial, "a link to an absolute path is not created"},
     {"lha/lhasa/lha_unix114i/h2_symlink3.lzh", Known::Partial, "a link to an absolute path is not created"},
     {"lha/lhasa/lha_x68k_213/h0_lh0.lzh", Known::NamesDiffer, kUpperCase},
     {"lha/lhasa/lha_x68k_213/h0_lh5.lzh", Known::NamesDiffer, kUpperCase},
-    {"lha/lhasa/lha_x68k_213/h1_subdir.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/lha_x68k_213/h2_subdir.lzh", Known::Unreadable, kLhaHeader},
     {"lha/lhasa/lharc113/lh0.lzh", Known::NamesDiffer, kUpperCase},
-    {"lha/lhasa/lharc113/lh1.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/lharc113/long.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lharc113/lh1.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lharc113/long.lzh", Known::NamesDiffer, kUpperCase},
     {"lha/lhasa/lharc113/subdir.lzh", Known::NamesDiffer, kUpperCase},
     {"lha/lhasa/lharc_atari_313a/h1_lh5.lzh", Known::NamesDiffer, kUpperCase},
-    {"lha/lhasa/lharc_atari_313a/h1_lz5.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lharc_atari_313a/h1_lz5.lzh", Known::NamesDiffer, kUpperCase},
     {"lha/lhasa/lharc_atari_313a/h1_subdir.lzh", Known::NamesDiffer, kUpperCase},
-    {"lha/lhasa/lharc_atari_313a/h2_lh5.lzh", Known::Unreadable, "header checksum libarchive rejects"},
-    {"lha/lhasa/lharc_atari_313a/h2_lz5.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/lharc_atari_313a/h2_subdir.lzh", Known::Unreadable, "header checksum libarchive rejects"},
+    {"lha/lhasa/lharc_atari_313a/h2_lh5.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lharc_atari_313a/h2_lz5.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/lharc_atari_313a/h2_subdir.lzh", Known::NamesDiffer, kUpperCase},
     {"lha/lhasa/lharc_atari_313a/lh0.lzh", Known::NamesDiffer, kUpperCase},
     {"lha/lhasa/lharc_atari_313a/lh5.lzh", Known::NamesDiffer, kUpperCase},
-    {"lha/lhasa/lharc_atari_313a/lz5.lzh", Known::Unreadable, kLhaMethod},
+    {"lha/lhasa/lharc_atari_313a/lz5.lzh", Known::NamesDiffer, kUpperCase},
     {"lha/lhasa/lharc_atari_313a/shorter.lzh", Known::NamesDiffer, kUpperCase},
     {"lha/lhasa/lharc_atari_313a/subdir.lzh", Known::NamesDiffer, kUpperCase},
-    {"lha/lhasa/lhark04d/lh7.lzh", Known::Unreadable, "LHARK's -lh7- is another method; no tool reads it"},
-    {"lha/lhasa/lhark04d/lh7_long.lzh", Known::Unreadable, "LHARK's -lh7- is another method; no tool reads it"},
-    {"lha/lhasa/lhmelt_16536/h0_lh1.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/lhmelt_16536/h1_lh1.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/lhmelt_16536/h2_lh1.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/maclha_224/l0_lh1.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/maclha_224/l1_lh1.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/maclha_224/l2_lh1.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/maclha_224/l1_full_subdir.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
-    {"lha/lhasa/maclha_224/l1_lh0.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
-    {"lha/lhasa/maclha_224/l1_lh5.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
-    {"lha/lhasa/maclha_224/l1_subdir.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
-    {"lha/lhasa/maclha_224/l2_full_subdir.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
-    {"lha/lhasa/maclha_224/l2_lh0.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
-    {"lha/lhasa/maclha_224/l2_lh5.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
-    {"lha/lhasa/maclha_224/l2_subdir.lzh", Known::ReferenceDiffers, "MacBinary: the reference strips it"},
-    {"lha/lhasa/morphos_lha_2717/h0_lh1.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/morphos_lha_2717/h1_lh0.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/morphos_lha_2717/h1_lh1.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/morphos_lha_2717/h1_lh5.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/morphos_lha_2717/h1_lh6.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/morphos_lha_2717/h1_metadata.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/morphos_lha_2717/h1_subdir.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/morphos_lha_2717/h2_huge.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/morphos_lha_2717/h2_lh0.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/morphos_lha_2717/h2_lh1.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/morphos_lha_2717/h2_lh5.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/morphos_lha_2717/h2_lh6.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/morphos_lha_2717/h2_metadata.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/morphos_lha_2717/h2_subdir.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/unlha32/h2_lhx.lzh", Known::Unreadable, kLhaHeader},
-    {"lha/lhasa/unlha32/lh2.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/unlha32/lh3.lzh", Known::Unreadable, kLhaMethod},
-    {"lha/lhasa/unlha32/lhx_long.lzh", Known::Unreadable, kLhaHeader},
+    {"lha/lhasa/lhark04d/lh7.lzh", Known::Unreadable, kLharkMethod},
+    {"lha/lhasa/lhark04d/lh7_long.lzh", Known::Unreadable, kLharkMethod},
+    {"lha/lhasa/maclha_224/l1_full_subdir.lzh", Known::ReferenceDiffers, kMacBinary},
+    {"lha/lhasa/maclha_224/l1_lh0.lzh", Known::ReferenceDiffers, kMacBinary},
+    {"lha/lhasa/maclha_224/l1_lh1.lzh", Known::ReferenceDiffers, kMacBinary},
+    {"lha/lhasa/maclha_224/l1_lh5.lzh", Known::ReferenceDiffers, kMacBinary},
+    {"lha/lhasa/maclha_224/l1_subdir.lzh", Known::ReferenceDiffers, kMacBinary},
+    {"lha/lhasa/maclha_224/l2_full_subdir.lzh", Known::ReferenceDiffers, kMacBinary},
+    {"lha/lhasa/maclha_224/l2_lh0.lzh", Known::ReferenceDiffers, kMacBinary},
+    {"lha/lhasa/maclha_224/l2_lh1.lzh", Known::ReferenceDiffers, kMacBinary},
+    {"lha/lhasa/maclha_224/l2_lh5.lzh", Known::ReferenceDiffers, kMacBinary},
+    {"lha/lhasa/maclha_224/l2_subdir.lzh", Known::ReferenceDiffers, kMacBinary},
+    {"lha/lhasa/morphos_lha_2717/h2_huge.lzh", Known::TestedOnly,
+     "the reference tool ignores the 64-bit size header and stops at 423,624,704 of the 4,718,592,000 bytes; "
+     "extracting would write 4.7 GB"},
+    {"lha/lhasa/unlha32/h2_lhx.lzh", Known::NamesDiffer, kUpperCase},
+    {"lha/lhasa/unlha32/lh2.lzh", Known::ReferenceDiffers, kEmptyReference},
+    {"lha/lhasa/unlha32/lh3.lzh", Known::ReferenceDiffers, kEmptyReference},
+    {"lha/libarchive/test_read_format_lha_filename_utf16.lzh", Known::NamesDiffer,
+     "we take the UTF-16 names the archive carries; the reference shows the narrow ones"},
+    {"lha/libarchive/test_read_format_lha_symlink_missing_target.lzh", Known::ReferenceDiffers,
+     "lhasa stops at the second header, which has no CRC field (its checksum is right); we extract it too"},
     {"sfx/lhasa/lha213_sfx.exe", Known::NamesDiffer, kUpperCase},
     {"sfx/lhasa/lha255e_sfx.exe", Known::NamesDiffer, kUpperCase},
-    {"sfx/lhasa/lharc113_sfx.com", Known::Unreadable, kLhaMethod},
+    {"sfx/lhasa/lharc113_sfx.com", Known::NamesDiffer, kUpperCase},
     {"sfx/lhasa/lhmelt_16536_sfx_winsfx_213.exe", Known::Unreadable, kNotDetected},
     {"sfx/lhasa/lhmelt_16536_sfx_winsfxm_250.exe", Known::Unreadable, kNotDetected},
-    {"sfx/lhasa/explzh_723_declha_sfx_ansi.exe", Known::Unreadable, "detection stops at a \"-lhd-\" text in the stub"},
-    {"sfx/lhasa/explzh_723_declha_sfx_unicode.exe", Known::Unreadable, "detection stops at a \"-lhd-\" text in the stub"},
+    // ZOO
+    {"zoo/unarc/store.zoo", Known::NamesDiffer, kParentFolder},
+    {"zoo/unarc/high_per.zoo", Known::NamesDiffer, kParentFolder},
     // RAR
     {"rar/libarchive/test_read_format_rar_seek_data_cursor0.rar", Known::Unreadable,
      "two volumes of a set glued into one file, their other parts missing; the reference failed too"},
@@ -309,6 +285,16 @@ void CheckFormats(const std::vector<std::string>& formats) {
         const KnownDifference* known = FindKnown(s.path);
         TZipTV probe;
         probe.SetArchiveFile(archive);
+        if (known && known->kind == Known::TestedOnly) {
+            ++checked;
+            TZipCheck check;
+            check.SetArchiveFile(archive);
+            const Extraction x = RunExtractor(check, archive, "");
+            EXPECT_TRUE(x.errors.empty()) << s.path;
+            EXPECT_FALSE(x.crcPass.empty()) << s.path;
+            for (const auto& [name, pass] : x.crcPass) EXPECT_TRUE(pass) << s.path << " " << name;
+            continue;
+        }
         std::unique_ptr<TUnBase> extractor = NewExtractorFor(probe.ArcType());
         if (!extractor) extractor = std::make_unique<TUnBase>();  // e.g. a self-extracting cabinet
         if (auto* gz = dynamic_cast<TUnGZip*>(extractor.get()))
@@ -341,7 +327,9 @@ void CheckFormats(const std::vector<std::string>& formats) {
                 break;
             }
             case Known::Partial: {
-                EXPECT_FALSE(x.errors.empty()) << s.path;
+                bool crcFailed = false;
+                for (const auto& [name, pass] : x.crcPass) crcFailed = crcFailed || !pass;
+                EXPECT_TRUE(!x.errors.empty() || crcFailed) << s.path;
                 const std::multiset<std::string> expected = Hashes(reference);
                 for (const auto& [n, h] : ours) EXPECT_TRUE(expected.count(h)) << s.path << " " << n;
                 break;
@@ -353,6 +341,9 @@ void CheckFormats(const std::vector<std::string>& formats) {
             case Known::ReferenceFailed:
                 EXPECT_TRUE(x.errors.empty()) << s.path;
                 EXPECT_EQ(ours, ReadReference(root, known->expected)) << s.path;
+                break;
+            case Known::TestedOnly:
+                ADD_FAILURE() << s.path << ": extracted although the table says it is only tested";
                 break;
         }
     }
@@ -384,6 +375,7 @@ TEST(Fixtures, NamesTheReferenceKeptAsBytesComeOutRight) {
 TEST(Fixtures, ZipAndJar) { CheckFormats({"zip", "jar", "sfx-zip"}); }
 TEST(Fixtures, TarAndGzip) { CheckFormats({"tar", "targz", "gzip"}); }
 TEST(Fixtures, Lha) { CheckFormats({"lha", "sfx-lha"}); }
+TEST(Fixtures, ArjAndZoo) { CheckFormats({"arj", "zoo"}); }
 TEST(Fixtures, Cab) { CheckFormats({"cab"}); }
 TEST(Fixtures, Rar) { CheckFormats({"rar", "sfx-rar"}); }
 TEST(Fixtures, UuAndXx) { CheckFormats({"uu"}); }

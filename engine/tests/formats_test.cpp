@@ -5,10 +5,14 @@
 
 #include "engine_test_support.h"
 
+#include <filesystem>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace norvane::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 class Formats : public ::testing::Test {
 protected:
@@ -122,32 +126,63 @@ TEST_F(Formats, GzipKeepsItsStoredNameAndChecksAllMembers) {
     EXPECT_FALSE(x.crcPass.begin()->second);
 }
 
-// A tiny encoder for the test's own UU and XX files (the reference tools are not installed).
-std::string Encode(const std::string& data, const std::string& name, bool xx) {
-    static const char* kXX = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    auto ch = [&](int v) { return xx ? kXX[v] : (v == 0 ? '`' : static_cast<char>(v + 32)); };
-    std::string out = "begin 644 " + name + "\n";
-    for (size_t i = 0; i < data.size(); i += 45) {
-        const std::string line = data.substr(i, 45);
-        out += ch(static_cast<int>(line.size()));
-        for (size_t j = 0; j < line.size(); j += 3) {
-            unsigned char b[3] = {};
-            for (size_t k = 0; k < 3 && j + k < line.size(); ++k) b[k] = static_cast<unsigned char>(line[j + k]);
-            out += ch(b[0] >> 2);
-            out += ch(((b[0] & 3) << 4) | (b[1] >> 4));
-            out += ch(((b[1] & 15) << 2) | (b[2] >> 6));
-            out += ch(b[2] & 63);
-        }
-        out += "\n";
-    }
-    out += std::string(1, ch(0)) + "\nend\n";
+// One gzip member of data, named name, with a comment of commentLength bytes that lets a test
+// place the member's end at any offset.
+std::string GzipMember(const std::string& data, const std::string& name, size_t commentLength = 0) {
+    std::string out = {'\x1f', '\x8b', 8, static_cast<char>(0x08 | (commentLength ? 0x10 : 0)), 0, 0, 0, 0, 0, 3};
+    out += name + '\0';
+    if (commentLength) out += std::string(commentLength - 1, 'c') + '\0';
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string raw(deflateBound(&z, data.size()) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(raw.data());
+    z.avail_out = static_cast<uInt>(raw.size());
+    deflate(&z, Z_FINISH);
+    raw.resize(raw.size() - z.avail_out);
+    deflateEnd(&z);
+    out += raw;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+    for (uint32_t v : {crc, static_cast<uint32_t>(data.size())})
+        for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
     return out;
+}
+
+// A member that ends anywhere in the reader's buffers (the last byte of one, the first of the
+// next, a lone 1F at the end of one) is followed by the next member, never dropped with it.
+// After the last member only zeros may follow; other bytes hide whatever they replaced.
+TEST_F(Formats, GzipMembersAreFoundAtEveryOffsetAroundEachBufferSize) {
+    const std::string first = "first member\n", second = "second member\n";
+    const size_t bare = GzipMember(first, "m.txt", 2).size() - 2;
+    for (size_t boundary : {size_t{64} << 10, size_t{128} << 10, size_t{256} << 10, size_t{512} << 10}) {
+        for (size_t end = boundary - 3; end <= boundary + 3; ++end) {
+            WriteFile(work / "m.gz", GzipMember(first, "m.txt", end - bare) + GzipMember(second, "x"));
+            ASSERT_EQ(ReadFile(work / "m.gz").find(GzipMember(second, "x")), end);
+            TUnGZip ungz;
+            TempDir out;
+            const Extraction x = RunExtractor(ungz, work / "m.gz", out.path());
+            EXPECT_TRUE(x.errors.empty() && ReadFile(out / "m.txt") == first + second) << "member ends at " << end;
+        }
+    }
+    const std::string member = GzipMember(first, "m.txt");
+    struct Tail {
+        std::string bytes;
+        bool damaged;
+    };
+    for (const Tail& t : {Tail{std::string(700, '\0'), false}, Tail{"\x1f", true}, Tail{std::string(600, '\0') + "x", true},
+                          Tail{"\x1f\x8c" + member.substr(2), true}}) {
+        WriteFile(work / "t.gz", member + t.bytes);
+        TZipCheck check;
+        const Extraction x = RunExtractor(check, work / "t.gz", "");
+        EXPECT_EQ(!x.errors.empty(), t.damaged) << t.bytes.size() << " bytes after the member";
+    }
 }
 
 TEST_F(Formats, UuXxAndBase64BlocksAreEntries) {
     const std::string bin = ReadFile(src / "dir/sub/b.bin");
-    const std::string text = "mail header\n\n" + Encode(bin, "b.bin", false) + "between\n" +
-                             Encode("hello", "x.txt", true) + "begin-base64 600 y.txt\naGVsbG8gYmFzZTY0\n====\n";
+    const std::string text = "mail header\n\n" + EncodeUu(bin, "b.bin", false) + "between\n" +
+                             EncodeUu("hello", "x.txt", true) + "begin-base64 600 y.txt\naGVsbG8gYmFzZTY0\n====\n";
     WriteFile(work / "mail.uue", text);
     const Listing l = List(work / "mail.uue");
     EXPECT_EQ(l.type, atUUE);
@@ -162,7 +197,8 @@ TEST_F(Formats, UuXxAndBase64BlocksAreEntries) {
     EXPECT_EQ(ReadFile(out / "x.txt"), "hello");
     EXPECT_EQ(ReadFile(out / "y.txt"), "hello base64");
 
-    // A line with a character outside the alphabet fails that entry and only that one.
+    // A line with a character outside the alphabet fails that entry and only that one; the
+    // listing names it too.
     std::string broken = text;
     broken[broken.find("\nM") + 5] = '~';
     WriteFile(work / "broken.uue", broken);
@@ -170,8 +206,32 @@ TEST_F(Formats, UuXxAndBase64BlocksAreEntries) {
     TempDir out2;
     const Extraction y = RunExtractor(again, work / "broken.uue", out2.path());
     EXPECT_EQ(y.count, 2);
-    ASSERT_EQ(y.errors.size(), 1u);
-    EXPECT_EQ(y.errors[0].fileName, "b.bin");
+    ASSERT_FALSE(y.errors.empty());
+    for (const ErrorEvent& e : y.errors) EXPECT_NE((e.fileName + e.extended).find("b.bin"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out2 / "b.bin"));
+    const Listing listed = List(work / "broken.uue");
+    ASSERT_EQ(listed.errors.size(), 1u);
+    EXPECT_NE(listed.errors[0].extended.find("b.bin"), std::string::npos);
+}
+
+// Each encoding is told from the block's first data line; a short XX line whose length character
+// is also a UU one ('M' is 24 bytes in XX, 45 in UU) and a block of zero bytes ('+' lines) must
+// not be taken for UU. Every length of one line and a few of two, with zeros and other bytes.
+TEST_F(Formats, UuAndXxBlocksOfEveryShortLengthDecode) {
+    for (bool xx : {false, true}) {
+        for (size_t n = 0; n <= 95; ++n) {
+            for (char fill : {'\0', 'Q'}) {
+                std::string data(n, fill);
+                for (size_t i = 0; fill && i < n; i += 7) data[i] = static_cast<char>(i * 37);
+                WriteFile(work / "one.uue", EncodeUu(data, "f.bin", xx));
+                TUUDecode decoder;
+                TempDir out;
+                const Extraction x = RunExtractor(decoder, work / "one.uue", out.path());
+                EXPECT_TRUE(x.errors.empty() && x.count == 1 && ReadFile(out / "f.bin") == data)
+                    << (xx ? "XX" : "UU") << " " << n << " bytes of " << (fill ? "text" : "zeros");
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -39,11 +39,14 @@ const TypeFacts kTypes[] = {
     {atTarXz, ExtractorClass::UnTar, "UnTar1", WriterClass::None, "", false, false, false, false},
     {atTarZstd, ExtractorClass::UnTar, "UnTar1", WriterClass::None, "", false, false, false, false},
     {atGZip, ExtractorClass::UnGZip, "UnGZip1", WriterClass::GZip, "GZip1", true, false, false, true},
-    // No writer for these yet, so none is claimed.
-    {atLha, ExtractorClass::UnLha, "UnLha1", WriterClass::None, "", false, false, false, true},
-    {atLhaExe, ExtractorClass::UnLha, "UnLha1", WriterClass::None, "", false, false, false, true},
-    {atLzh, ExtractorClass::UnLha, "UnLha1", WriterClass::None, "", false, false, false, true},
-    {atLzhExe, ExtractorClass::UnLha, "UnLha1", WriterClass::None, "", false, false, false, true},
+    // Self-extracting LHA is read like plain LHA, never changed.
+    {atLha, ExtractorClass::UnLha, "UnLha1", WriterClass::Lha, "Lha1", true, false, false, true},
+    {atLhaExe, ExtractorClass::UnLha, "UnLha1", WriterClass::None, "", true, false, false, true},
+    {atLzh, ExtractorClass::UnLha, "UnLha1", WriterClass::Lha, "Lha1", true, false, false, true},
+    {atLzhExe, ExtractorClass::UnLha, "UnLha1", WriterClass::None, "", true, false, false, true},
+    {atArj, ExtractorClass::UnArj, "UnArj1", WriterClass::None, "", false, false, false, true},
+    {atArjExe, ExtractorClass::UnArj, "UnArj1", WriterClass::None, "", false, false, false, true},
+    {atZoo, ExtractorClass::UnZoo, "UnZoo1", WriterClass::None, "", false, false, false, true},
     {atCab, ExtractorClass::UnCab, "UnCab1", WriterClass::None, "", false, false, false, false},
     {atCabExe, ExtractorClass::None, "", WriterClass::None, "", false, false, false, false},
     {atRar, ExtractorClass::UnRar, "UnRar1", WriterClass::None, "", false, false, false, true},
@@ -102,12 +105,16 @@ TEST(Registry, RowsClaimOnlyWhatTheirComponentsDo) {
             }
             if (role.writer == WriterClass::None) continue;
             writes = true;
-            // A writer that is named must exist and make the type it is named for.
+            // A writer that is named must exist and make a type of this row it is named for,
+            // with that type's extension (LHA's one writer serves atLha and atLzh).
             std::unique_ptr<TCompBase> w = NewCompressor(role.writer);
             ASSERT_NE(w, nullptr);
             ASSERT_NE(role.newArchiveExt, nullptr);
-            EXPECT_EQ(w->DefaultExt, role.newArchiveExt);
-            EXPECT_EQ(w->ArcType(), role.type);
+            const engine::TypeRole* made = engine::RoleForType(w->ArcType());
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(engine::HandlerForType(w->ArcType()), row);
+            EXPECT_EQ(made->writer, role.writer);
+            EXPECT_EQ(w->DefaultExt, made->newArchiveExt);
         }
         EXPECT_EQ(row->caps.write, writes);
         EXPECT_FALSE(row->dialogPatterns.empty());
@@ -125,7 +132,7 @@ TEST(Registry, ExtractorsAcceptTheTypesTheirReaderReads) {
         {ExtractorClass::UnJar, atZipExe, true}, {ExtractorClass::UnTar, atTarXz, true},
         {ExtractorClass::UnTar, atZip, false},   {ExtractorClass::UnArchive, at7z, true},
         {ExtractorClass::UnArchive, atTar, false}, {ExtractorClass::UnGZip, atTar, false},
-        {ExtractorClass::UnArj, atArj, false},   // no ARJ reader here
+        {ExtractorClass::UnArj, atArjExe, true}, {ExtractorClass::UnZoo, atArj, false},
         {ExtractorClass::UnArc, atPak, true},    {ExtractorClass::UnACE, atArc, false},
         {ExtractorClass::None, atZip, false},
     };
@@ -149,17 +156,18 @@ TEST(Registry, TypeSets) {
 TEST(Registry, NewArchiveTypeFollowsTheExtension) {
     const std::pair<const char*, TArcType> cases[] = {
         {"a.zip", atZip},  {"DIR/A.ZIP", atZip}, {"lib.jar", atJar},  {"b.tar", atTar},
-        {"c.tar.gz", atGZip}, {"d.gz", atGZip},  {"e.rar", atNA},     {"f.lzh", atNA},
+        {"c.tar.gz", atGZip}, {"d.gz", atGZip},  {"e.rar", atNA},     {"f.lzh", atLzh},  {"F.LHA", atLha},
         {"g.cab", atNA},   {"h.7z", atNA},       {"zip", atNA},       {"", atNA},
     };
     for (const auto& [path, type] : cases) EXPECT_EQ(engine::TypeForNewArchive(path), type) << path;
     EXPECT_EQ(NewCompressorForNewArchive("x.rar"), nullptr);
     EXPECT_EQ(NewCompressorForNewArchive("x.tar")->Name, "Tar1");
+    EXPECT_EQ(NewCompressorForNewArchive("x.lzh")->Name, "Lha1");
 }
 
 TEST(Registry, DialogPatternsNameEveryReadableFormatOnce) {
     const std::vector<std::string> patterns = engine::DialogPatterns();
-    for (const char* p : {"*.zip", "*.jar", "*.tar", "*.gz", "*.tgz", "*.lzh", "*.cab", "*.rar", "*.uue", "*.7z",
+    for (const char* p : {"*.zip", "*.jar", "*.tar", "*.gz", "*.tgz", "*.lha", "*.lzh", "*.arj", "*.zoo", "*.cab", "*.rar", "*.uue", "*.7z",
                           "*.iso", "*.tar.xz", "*.tar.zst", "*.tar.bz2", "*.cpio", "*.deb", "*.rpm", "*.xar"})
         EXPECT_EQ(std::count(patterns.begin(), patterns.end(), p), 1) << p;
     for (const std::string& p : patterns) {

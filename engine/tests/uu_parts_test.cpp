@@ -87,8 +87,9 @@ TEST(UuParts, AMissingPartIsAskedForAndWithoutItTheEntryFails) {
     TUUDecode plain;
     TempDir out;
     const Extraction missing = RunExtractor(plain, work / "y.001", out.path());
-    ASSERT_EQ(missing.errors.size(), 1u);
-    EXPECT_EQ(missing.errors[0].code, errUnexpectedEof);
+    // The listing says so as well as the decoding: every report names the missing end.
+    ASSERT_FALSE(missing.errors.empty());
+    for (const auto& e : missing.errors) EXPECT_EQ(e.code, errUnexpectedEof);
     EXPECT_FALSE(std::ifstream(out / "y.bin").good()) << "a partial file is left behind";
 
     TUUDecode asking;
@@ -116,8 +117,8 @@ TEST(UuParts, OtherTextInsideAPartIsDamageNotAPartBreak) {
     TUUDecode decoder;
     TempDir out;
     const Extraction x = RunExtractor(decoder, work / "z.001", out.path());
-    ASSERT_EQ(x.errors.size(), 1u);
-    EXPECT_EQ(x.errors[0].code, errCorruptInput);
+    ASSERT_FALSE(x.errors.empty());
+    for (const auto& e : x.errors) EXPECT_EQ(e.code, errCorruptInput);
     EXPECT_EQ(x.count, 0);
 
     // A complete file is never joined with a numbered neighbour.

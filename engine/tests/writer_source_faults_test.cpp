@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/components/comp_gzip.h"
+#include "engine/formats/lha/lha_writer.h"
 #include "engine/formats/tar/tar_writer.h"
 #include "engine/formats/zip/zip_writer.h"
 #include "engine/writing/update_run.h"
@@ -37,15 +38,17 @@ void strike(RecordingEvents& ev, const std::string& victim, Fault fault, bool* s
 std::map<std::string, std::string> extracted(const std::string& archive, const fs::path& into) {
     const bool zip = archive.ends_with(".zip");
     fs::create_directories(into);
-    const RunResult r = run((zip ? "unzip -q -d " : "tar -xf " + shellQuoted(archive) + " -C ") +
-                            shellQuoted(into.string()) + (zip ? " " + shellQuoted(archive) : ""));
+    const RunResult r = archive.ends_with(".lzh")
+                            ? run("cd " + shellQuoted(into.string()) + " && lha xq " + shellQuoted(archive))
+                            : run((zip ? "unzip -q -d " : "tar -xf " + shellQuoted(archive) + " -C ") +
+                                  shellQuoted(into.string()) + (zip ? " " + shellQuoted(archive) : ""));
     EXPECT_EQ(r.status, 0) << r.output;
     return treeContents(into);
 }
 
 }  // namespace
 
-TEST(WriterSourceFaults, ZipAndTarLeaveTheSourceOutAndKeepTheOldEntry) {
+TEST(WriterSourceFaults, WritersLeaveTheSourceOutAndKeepTheOldEntry) {
     const struct {
         const char* format;
         const char* victim;  // one.bin replaces an old entry, two.bin is new
@@ -53,6 +56,7 @@ TEST(WriterSourceFaults, ZipAndTarLeaveTheSourceOutAndKeepTheOldEntry) {
     } cases[] = {
         {"zip", "one.bin", Vanish}, {"zip", "two.bin", Grow}, {"zip", "one.bin", Shrink},
         {"tar", "one.bin", Grow},   {"tar", "two.bin", Shrink}, {"tar", "one.bin", Vanish},
+        {"lzh", "one.bin", Grow},   {"lzh", "two.bin", Vanish}, {"lzh", "one.bin", Shrink},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + c.victim + " " + std::to_string(c.fault));
@@ -61,7 +65,17 @@ TEST(WriterSourceFaults, ZipAndTarLeaveTheSourceOutAndKeepTheOldEntry) {
         writeFile(tmp / "src/keep.txt", "kept as it is");
         writeFile(tmp / "src/one.bin", "first old one");
         const std::string inSrc = "cd " + shellQuoted(tmp / "src") + " && ";
-        if (std::string(c.format) == "zip") {
+        lha::LhaWriteSettings lhaSettings;
+        lha::LhaFormatWriter lhaWriter(lhaSettings);
+        if (std::string(c.format) == "lzh") {  // no reference tool writes LHA; ours makes the old one
+            UpdateRequest first;
+            first.archivePath = archive;
+            GatherOptions g;
+            g.fileSpec = {tmp / "src/keep.txt", tmp / "src/one.bin"};
+            first.sources = gatherSources(g, {});
+            RecordingEvents quiet;
+            ASSERT_TRUE(runArchiveUpdate(lhaWriter, first, quiet).ok);
+        } else if (std::string(c.format) == "zip") {
             ASSERT_EQ(run(inSrc + "zip -q ../t.zip keep.txt one.bin").status, 0);
         } else {  // a tar may hold a name twice; the later one wins on extraction
             ASSERT_EQ(run(inSrc + "tar -cf ../t.tar keep.txt one.bin").status, 0);
@@ -86,8 +100,9 @@ TEST(WriterSourceFaults, ZipAndTarLeaveTheSourceOutAndKeepTheOldEntry) {
         zip::ZipFormatWriter zipWriter(zipSettings);
         tar::TarWriteSettings tarSettings;
         tar::TarFormatWriter tarWriter(tarSettings);
-        ArchiveFormatWriter& writer = std::string(c.format) == "zip" ? static_cast<ArchiveFormatWriter&>(zipWriter)
-                                                                   : tarWriter;
+        ArchiveFormatWriter& writer = std::string(c.format) == "zip"   ? static_cast<ArchiveFormatWriter&>(zipWriter)
+                                      : std::string(c.format) == "tar" ? static_cast<ArchiveFormatWriter&>(tarWriter)
+                                                                       : lhaWriter;
         const UpdateResult r = runArchiveUpdate(writer, rq, ev);
 
         ASSERT_TRUE(struck);

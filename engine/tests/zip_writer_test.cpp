@@ -225,6 +225,8 @@ TEST(ZipWriter, UpdatesArchivesOtherToolsWroteWithoutChangingTheirEntries) {
          "its central directory is encrypted (strong encryption)"},
         {"zip/libarchive/test_read_format_zip_extra_padding.zip",
          "its end record's signature is damaged (7z cannot open it either)"},
+        {"zip/libarchive/test_read_format_zip_7075_utf8_paths.zip",
+         "its local headers name other files than its central directory (unzip -t warns)"},
     };
     TempFolder tmp;
     writeFile(tmp / "added.txt", "added by the update");
@@ -577,4 +579,34 @@ TEST(ZipWriter, DamagedArchivesAreUpdatedSoundlyOrLeftAlone) {
         EXPECT_EQ(now.entries.back().central.name, "added.txt");
     }
     EXPECT_GT(seen, 5);
+}
+
+// Files are deflated ahead on worker threads (up to 16 MiB each) and larger ones streamed; with
+// many files of both kinds in one archive, order, sizes and content all come back through unzip.
+TEST(ZipWriter, ManyFilesDeflatedAheadAndOneStreamedComeBackInOrder) {
+    TempFolder tmp;
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(100 + i) + (i % 3 ? ".txt" : ".bin");
+        files[name] = i % 3 ? std::string(size_t(1000 + i * 9000), char('a' + i % 26)) + std::to_string(i)
+                            : randomBytes(size_t(3000 + i * 500), uint32_t(i));
+    }
+    std::string big;
+    while (big.size() < (size_t(17) << 20)) big += "line " + std::to_string(big.size()) + " of a large log\n";
+    files["zz-large.log"] = big;
+    for (const auto& [rel, content] : files) writeFile(tmp / ("src/" + rel), content);
+
+    ZipJob job;
+    job.archive = tmp / "many.zip";
+    job.spec = {tmp / "src/"};
+    job.settings.deflateType = dtDeflateX;
+    RecordingEvents ev;
+    ASSERT_TRUE(runZip(job, ev).ok);
+    EXPECT_EQ(ev.lastProgress, 100);
+    EXPECT_EQ(run("unzip -tq " + shellQuoted(job.archive)).status, 0);
+    ASSERT_EQ(run("unzip -q -d " + shellQuoted(tmp / "x") + " " + shellQuoted(job.archive)).status, 0);
+    EXPECT_EQ(treeContents(tmp.path() / "x"), files);
+    const auto listing = listWith7z(job.archive);
+    EXPECT_EQ(listing.at("zz-large.log").method, "Deflate:Maximum");
+    EXPECT_EQ(listing.at("f101.txt").method, "Deflate:Maximum");
 }

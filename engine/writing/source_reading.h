@@ -20,6 +20,17 @@ bool openSource(SourceFile& file, const std::string& path, bool followLinks, Wri
 bool readSource(SourceFile& file, const std::string& path, size_t pieceSize, const SourceFile::Sink& sink,
                 DataProgress& progress, const OutputFile* out, WriteFailure* failure);
 
+// A further pass over a file whose bytes the job has counted already: only the question whether
+// to go on reaches the job's progress.
+class UncountedPass : public DataProgress {
+public:
+    explicit UncountedPass(DataProgress& counted) : counted_(counted) {}
+    bool advance(uint64_t) override { return counted_.advance(0); }
+
+private:
+    DataProgress& counted_;
+};
+
 // The failure a source status stands for.
 void setSourceFailure(SourceStatus status, const std::string& path, WriteFailure* failure);
 

@@ -45,6 +45,9 @@ public:
     virtual bool start(OutputFile& out, WriteFailure* failure) = 0;
     // Copies the stored bytes of old entry `index` unchanged.
     virtual bool copyEntry(size_t index, OutputFile& out, WriteFailure* failure) = 0;
+    // Called once before the entries are written with the new files in the order addEntry will
+    // be asked for them (it may skip some): a format may prepare their data ahead.
+    virtual void upcoming(const std::vector<const SourceItem*>& files) { (void)files; }
     // Writes a new entry from disk under storedName.
     virtual bool addEntry(const SourceItem& item, const std::string& storedName, OutputFile& out,
                           DataProgress& progress, WriteFailure* failure) = 0;

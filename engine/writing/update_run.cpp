@@ -271,6 +271,11 @@ UpdateResult runArchiveUpdate(ArchiveFormatWriter& format, const UpdateRequest& 
         return true;
     };
 
+    std::vector<const SourceItem*> upcoming;
+    for (const Step& s : plan.steps)
+        if (!s.copy && !s.drop && !rq.sources[s.source].isFolder()) upcoming.push_back(&rq.sources[s.source]);
+    format.upcoming(upcoming);
+
     std::set<size_t> oldKept;  // old entries that stay although a new file was to replace them
     bool ok = format.start(out, &failure);
     int deleteNumber = 0;

@@ -5,7 +5,46 @@
  *
  * A codec never writes output files itself; every byte goes to the caller's chunk callback,
  * together with progress figures. Chunk memory belongs to the codec and is valid only during the
- * callback: the caller copies what it keeps. No exception leaves a codec.
+ * callback: the caller copies what it keeps. No exception leaves a codec. A codec that cannot
+ * restore a file exactly refuses it (CompressFile returns 0), so VqzLib's method chain goes on.
+ *
+ * The stored streams (all numbers little-endian):
+ *
+ * libDeflate (method 5, the catch-all): one leading byte names the coder that ran, then its data.
+ *   0x06 stored: the file's bytes as they are (data that shrinks nowhere)
+ *   0x07 raw deflate (RFC 1951) by libdeflate: u64 size | u32 chunk size (min(size, 8 MiB), at
+ *        least 1) | per chunk: u32 coded length | one complete raw deflate stream of the chunk
+ *   0x0E LZMA2: u64 size | u32 dictionary size | liblzma raw LZMA2 data up to its end marker
+ *   0x0F as 0x0E, the data behind the x86 branch filter (BCJ) before LZMA2
+ *   0x16 as 0x0E, the data behind the ARM64 branch filter before LZMA2
+ *   0x17 JPEG: u32 size of the JPEG | a JPEG XL stream that rebuilds it byte for byte
+ *   0x1E text: the text model's stream (libCompressText below, after its coder byte)
+ *   0x1F x86 branch split: u64 size | u32 n | n bytes: LZMA2 body (as 0x0E) of the code with
+ *        the operands of converted calls (E8), jumps (E9) and conditional jumps (0F 8x) taken
+ *        out | u32 n | LZMA2 body of the call targets | u32 n | LZMA2 body of the jump targets
+ *        (absolute, big-endian) | the convert-or-not decisions, range-coded, to the end
+ *   The values all have bits 1 and 2 set (block type 3, which no raw deflate stream begins
+ *   with): any other first byte starts a plain raw deflate stream of earlier versions.
+ *
+ * libCompressText (method 2): "NTX1" | coder byte | data.
+ *   coder 1, the context model: u8 maximum order (2..64) | u32 model memory in KiB | u64 size |
+ *   u32 segment size | the segments (each a fresh model) range-coded one after another.
+ *   coder 2, brotli: a standard brotli stream.
+ *   A stream without the magic is a plain brotli stream of earlier versions.
+ *
+ * libCompressWav (method 4): "NWV2" | u8 channels | u8 bits per sample | u64 frames |
+ *   u32 p | p bytes before the samples | u32 s | s bytes after the last whole frame | the frames
+ *   range-coded by the sound model (predictor cascade and repeated-frame matching). Decoding
+ *   hands over the file with its first 44 bytes repeated at the end, for VqzLib's wave fix.
+ *   "NWV1" streams of earlier versions hold the canonical 44-byte header, a tail and FLAC.
+ *
+ * libCompressBwt (method 6): "NBS1" | u8 filter (0 none, 1 BMP pixel predictor) | u64 size |
+ *   u32 block size | u32 blocks | one range-coded stream of, per block, its 32-bit primary
+ *   index and its block-sorted bytes. A stream without the magic is a bzip2 stream of earlier
+ *   versions.
+ *
+ * Every decoder bounds what it allocates by the sizes its header states (and refuses headers an
+ * encoder would not write), and never hands over more than the stated size.
  */
 #ifndef NORVANE_CODEC_H
 #define NORVANE_CODEC_H

@@ -22,6 +22,14 @@
  * Extraction writes only beneath the destination folder: entry names (and a name the caller writes
  * back during evOverwriteQuery) lose any root, drive and ".." component, '\' and '/' both separate,
  * a name that is not UTF-8 is decoded as GBK, and no symbolic link is followed while writing.
+ *
+ * Damage is never passed over in silence. An archive must end with its end block right where its
+ * entries end: a block that is neither an entry nor that end block (a damaged type byte hides every
+ * entry behind it), or bytes after the end block, make listing fail, and add, delete and comment
+ * refuse to rewrite the archive, since they would drop what cannot be read. A file is extracted
+ * under a temporary name and takes its own name only when its stored bytes match the header's
+ * CRC-32 and decode to the header's size; otherwise it is reported with evExtractFailed and no file
+ * is left (an existing file the caller agreed to replace stays as it was). The test decodes too.
  */
 #ifndef NORVANE_VQZ_H
 #define NORVANE_VQZ_H
@@ -159,8 +167,19 @@ enum {
     evDeleteDone = 12,    /* delete */
     evScan = 14,          /* add: name is the item as passed */
     evTestItem = 15,      /* test: name, valueA 1 if a check failed, valueB % of the archive */
-    evOverwriteQuery = 16 /* extract: name target (relative, may be rewritten), valueA entry,
+    evOverwriteQuery = 16,/* extract: name target (relative, may be rewritten), valueA entry,
                              valueB file on disk */
+    evExtractFailed = 17  /* extract: name stored name, name2 target path (empty when it has
+                             none), valueA one of the ef* reasons; nothing was written for it */
+};
+
+/* Why an entry was not extracted (valueA of evExtractFailed). */
+enum {
+    efTarget = 1,     /* its target cannot be made or named: a file, folder or link is in the way,
+                         or the stored name leaves nothing once confined (".", "..") */
+    efDamaged = 2,    /* its stored bytes fail the CRC-32, or they do not decode to its size */
+    efWrite = 3,      /* writing failed (the disk is full, ...) */
+    efUnreadable = 4  /* the archive or a work file could not be read or written */
 };
 
 /* Replies. */
@@ -214,25 +233,30 @@ VQZ_API int32_t NORVANE_STDCALL VqzDeleteFiles(const char *archive, FileList *pa
 
 /* Extracts the entries that the patterns select into options->destFolder (an empty one is the
  * current folder). During evOverwriteQuery `name` holds the target relative to the destination,
- * '/'-separated, and may be rewritten by the caller. Read-only folders get their mode after the
- * extraction, so that the entries inside them can be written first.
+ * '/'-separated, and may be rewritten by the caller (a yes then replaces only the file asked
+ * about: a new name must be free). Read-only folders get their mode after the extraction, so
+ * that the entries inside them can be written first.
  * 0 finished (also when stopped by a 0 reply to the overwrite query); 3 listing failed;
- * 4 a file (not a folder) exists under the destination folder's name. */
+ * 4 a file (not a folder) exists under the destination folder's name; 5 finished, but at least
+ * one entry was not extracted (each raised evExtractFailed); 6 the selected files' original
+ * sizes add up to more than the destination's free space: nothing was written. */
 VQZ_API int32_t NORVANE_STDCALL VqzExtractFiles(const char *archive, FileList *patterns,
                                                 ExtractOptions *options,
                                                 ProgressCallback callback, intptr_t user);
 
-/* Checks every header and data CRC without decoding.
+/* Checks every header and data CRC, and decodes every file whose CRC passed to check its size.
  * 0 all passed; 1 bad magic; 2 main header; 3 archive comment block; 4 file header;
  * 5 file comment block; 6 data CRC-32; 7 folder header; 8 folder comment block;
- * 9 cannot open, or a read ran past the end. Codes 4..8: the last one recorded. */
+ * 9 cannot open, or a read ran past the end; 10 a file's data does not decode to the size its
+ * header gives; 11 the walk stopped before the end of the file (a block that is neither an entry
+ * nor the end block, or bytes after the end block). Codes 4..8, 10 and 11: the last recorded. */
 VQZ_API int32_t NORVANE_STDCALL VqzTestFiles(const char *archive, ProgressCallback callback,
                                              intptr_t user);
 
-/* Sets (non-empty text) or removes (empty or null text) the archive comment. A file that does not
- * begin with a sound Vqz main header is left alone.
- * -1 when archive is empty or the comment is longer than 65523 bytes; otherwise 0, also when the
- * rewrite failed (archive unchanged). */
+/* Sets (non-empty text) or removes (empty or null text) the archive comment. Only a sound Vqz
+ * archive (one that lists) is rewritten; anything else is left alone.
+ * 0 done (or nothing to remove); -1 when archive is empty, the comment is longer than 65523
+ * bytes, the file is not a sound Vqz archive, or the rewrite failed (the archive is unchanged). */
 VQZ_API int32_t NORVANE_STDCALL VqzAddArchiveComment(const char *archive, const char *comment,
                                                      int32_t ignored);
 

@@ -5,9 +5,7 @@
 #include "engine/formats/ace/ace_reader.h"
 #include "engine/formats/arc/arc_reader.h"
 
-#include <cstdio>
-#include <string>
-#include <unistd.h>
+#include "archive_fuzz_support.h"
 
 namespace {
 
@@ -41,25 +39,12 @@ private:
     bool given_ = false;
 };
 
-const std::string& scratchPath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/fuzz_arc_ace_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        return std::string(name);
-    }();
-    return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(scratchPath().c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!fuzz_support::writeScratch(data, size)) return 0;
     ReaderSource src;
-    src.path = scratchPath();
+    src.path = fuzz_support::scratchPath();
     ReadError err;
     const bool arc = size && data[0] == 0x1A;
     std::unique_ptr<ArchiveReader> reader = arc ? OpenArcReader(src, &err) : OpenAceReader(src, &err);

@@ -72,12 +72,12 @@ TEST(Delete, ZeroToTheLastProgressKeepsTheArchive) {
     EXPECT_EQ(remove(dir / "bad.vqz", {"b.txt"}), 3);
 }
 
-TEST(Delete, BytesAfterTheEndBlockDoNotReplaceIt) {
+TEST(Delete, BytesAfterTheEndBlockAreDamageThatIsNotRewritten) {
     TempDir dir;
-    const auto& e = sampleEntries();
-    writeFile(dir / "t.vqz", build::archive(e) + "trailing garbage \x22\x22\x22");
-    ASSERT_EQ(remove(dir / "t.vqz", {"b.txt"}), 0);
-    EXPECT_EQ(readFile(dir / "t.vqz"), build::archive({e[0], e[1], e[2]}));
+    const Bytes damaged = build::archive(sampleEntries()) + "trailing garbage \x22\x22\x22";
+    writeFile(dir / "t.vqz", damaged);
+    EXPECT_EQ(remove(dir / "t.vqz", {"b.txt"}), 3);
+    EXPECT_EQ(readFile(dir / "t.vqz"), damaged);
 }
 
 TEST(TestArchive, ReportsEveryEntryAndTheLastFailure) {
@@ -102,7 +102,7 @@ TEST(TestArchive, ReportsEveryEntryAndTheLastFailure) {
     const int64_t accounted = 22 + (34 + 3) + (34 + 3) + (34 + 5) + (34 + 4);
     EXPECT_EQ(items[4].valueB, static_cast<intptr_t>(std::lround(accounted * 100.0 / static_cast<double>(archive.size()))));
 
-    writeFile(dir / "good.vqz", build::archive(sampleEntries(), "c"));
+    writeFile(dir / "good.vqz", build::archive({sampleEntries()[0], sampleEntries()[1], sampleEntries()[3]}, "c"));
     EXPECT_EQ(VqzTestFiles((dir / "good.vqz").c_str(), nullptr, 0), 0);
     EXPECT_EQ(VqzTestFiles((dir / "missing.vqz").c_str(), nullptr, 0), 9);
 }

@@ -163,16 +163,6 @@ TEST(Layout, ListingAppendsAndLeavesTheListAloneOnFailure) {
     EXPECT_EQ(static_cast<ArcFileItem*>(list.head), nullptr);
 }
 
-TEST(Layout, TrailingBytesAfterAnEndingBlockAreIgnored) {
-    TempDir dir;
-    const Bytes entries = build::file({.name = "a", .data = "A"});
-    // A block type other than 0x22/0x23 ends the walk even without a proper end block.
-    writeFile(dir / "t.vqz", build::mainHeader() + entries + Bytes("\x00\x00\x99", 3) + " and anything after");
-    const Listing l = listArchive(dir / "t.vqz");
-    ASSERT_EQ(l.result, 0);
-    EXPECT_EQ(l.items.size(), 1u);
-}
-
 TEST(Layout, CommentSetAndRemovedByteExact) {
     TempDir dir;
     const std::string path = dir / "c.vqz";
@@ -213,12 +203,12 @@ TEST(Layout, CommentRefusals) {
     EXPECT_EQ(readFile(path), build::archive({build::file({.name = "f", .data = "x"})}, longest));
     EXPECT_EQ(le16(readFile(path), 22 + 5), 65535);
 
-    // A file that is not a Vqz archive is not touched (the call still reports 0).
+    // A file that is not a Vqz archive is not touched, and the call says so.
     const Bytes other = "plain text that merely sits where an archive was expected";
     writeFile(dir / "other.txt", other);
-    EXPECT_EQ(VqzAddArchiveComment((dir / "other.txt").c_str(), "text", 0), 0);
+    EXPECT_EQ(VqzAddArchiveComment((dir / "other.txt").c_str(), "text", 0), -1);
     EXPECT_EQ(readFile(dir / "other.txt"), other);
-    EXPECT_EQ(VqzAddArchiveComment((dir / "missing.vqz").c_str(), "text", 0), 0);
+    EXPECT_EQ(VqzAddArchiveComment((dir / "missing.vqz").c_str(), "text", 0), -1);
     EXPECT_FALSE(fs::exists(dir / "missing.vqz"));
     for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_EQ(e.path().filename().string().rfind("VQZ", 0), std::string::npos);
 }

@@ -274,7 +274,9 @@ TEST_F(Adapters, WaveHeaderMovesToTheFrontOnlyAfterTheWaveDecoder) {
     EXPECT_EQ(readFile(dir_ / "out/stored.wav"), wave);
 }
 
-TEST_F(Adapters, DecodedBytesStopAtTheSizeTheHeaderGives) {
+// A decoder that runs on past the size the header gives is wrong: nothing is written, the entry
+// is reported, and the test fails it as well.
+TEST_F(Adapters, DecodedBytesBeyondTheHeadersSizeFailTheEntry) {
     const Bytes original = textBytes(20000, 12);
     uLongf n = compressBound(original.size());
     Bytes packed(n, '\0');
@@ -283,6 +285,15 @@ TEST_F(Adapters, DecodedBytesStopAtTheSizeTheHeaderGives) {
     g_calls.behaviour[5] = Behaviour::Overflow;  // a decoder that runs on past the real data
     writeFile(archive_, build::archive({build::file({.name = "f.txt", .data = packed, .method = 5, .level = 3,
                                                      .originalSize = static_cast<uint32_t>(original.size())})}));
+    Recorder rec;
+    Names all{"*.*"};
+    ExtractOptions o = extractOptions(dir_ / "out", 1);
+    EXPECT_EQ(VqzExtractFiles(archive_.c_str(), all.get(), &o, Recorder::callback, 0), 5);
+    ASSERT_EQ(rec.of(evExtractFailed).size(), 1u);
+    EXPECT_EQ(rec.of(evExtractFailed)[0].valueA, efDamaged);
+    EXPECT_FALSE(fs::exists(dir_ / "out/f.txt"));
+    EXPECT_EQ(VqzTestFiles(archive_.c_str(), nullptr, 0), 10);
+    g_calls.behaviour[5] = Behaviour::Zlib;
     extractAll(dir_ / "out");
     EXPECT_EQ(readFile(dir_ / "out/f.txt"), original);
 }

@@ -1,6 +1,10 @@
-// libDeflate: the codec contract, with python's zlib (raw deflate, wbits -15) as the reference.
+// libDeflate, the catch-all codec: the codec contract, the coder it picks for real files of each
+// kind (a JPEG, an ELF executable, text, random bytes, other data) with exact round trips, raw
+// deflate streams of earlier versions, and damaged or hostile stream bodies.
 #define CODEC_CONTRACT DeflateContract
 #include "common/testing/codec_contract.h"
+
+#include "common/byte_order.h"
 
 namespace norvane::testing {
 
@@ -8,18 +12,136 @@ const CodecUnderTest& codecUnderTest() {
     static const CodecUnderTest codec{
         CompressFile, DeCompressFile, "libDeflate.so", /*ignoresTrailingInput=*/false,
         {
-            {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // block type 3
-            {0x01, 0x05, 0x00, 0x05, 0x00, 'a', 'b', 'c', 'd', 'e'},       // stored: LEN == NLEN
+            {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // legacy: block type 3
+            {0x01, 0x05, 0x00, 0x05, 0x00, 'a', 'b', 'c', 'd', 'e'},       // legacy: stored, LEN == NLEN
+            {0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x10},  // LZMA2: dictionary past the data
+            {0x07, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F},  // deflate: chunk longer than possible
+            {0x17, 0xFF, 0xFF, 0xFF, 0x3F, 0x00, 0x00},                    // JPEG: a gigabyte promised
+            {0x1E, 0x08, 0x00, 0x00, 0x10, 0x00, 0x00},                    // text: cut inside its header
         },
-        "python3",
-        "python3 -c \"import sys,zlib; open(sys.argv[2],'wb').write(zlib.decompress(open(sys.argv[1],'rb').read(), -15))\" {in} {out}",
-        {
-            "python3 -c \"import sys,zlib; c=zlib.compressobj(9, zlib.DEFLATED, -15); "
-            "open(sys.argv[2],'wb').write(c.compress(open(sys.argv[1],'rb').read())+c.flush())\" {in} {out}",
-            "python3 -c \"import sys,zlib; c=zlib.compressobj(1, zlib.DEFLATED, -15); "
-            "open(sys.argv[2],'wb').write(c.compress(open(sys.argv[1],'rb').read())+c.flush())\" {in} {out}",
-        }};
+        "", "", {}};
     return codec;
 }
 
+namespace {
+
+enum : uint8_t { kStored = 0x06, kDeflate = 0x07, kLzma2 = 0x0E, kX86Lzma2 = 0x0F, kJpeg = 0x17, kText = 0x1E, kX86Split = 0x1F };
+
+class CatchAll : public TempFolderTest {
+protected:
+    // Compresses the file at option 3, checks the coder byte and the exact round trip; returns
+    // the stored size.
+    size_t expectCoder(const std::string& file, uint8_t coder) {
+        const Bytes original = readBytes(file);
+        CodecRun run = runCompress(CompressFile, file, 3);
+        EXPECT_EQ(run.result, 1) << file;
+        if (run.output.empty()) return 0;
+        EXPECT_EQ(run.output[0], coder) << file;
+        for (bool fromFile : {false, true}) {
+            CodecRun back = runDecompress(DeCompressFile, run.output, fromFile, path("stored"));
+            EXPECT_EQ(back.result, 1) << file;
+            EXPECT_TRUE(back.output == original) << file;
+        }
+        return run.output.size();
+    }
+};
+
+TEST_F(CatchAll, PicksTheCoderByContentAndRestoresEveryByte) {
+    // An ELF executable (the codec library itself): branch filter or branch split, the smaller.
+    const std::string elf = std::string(NORVANE_BIN_DIR) + "/libDeflate.so";
+    const Bytes elfCoded = runCompress(CompressFile, elf, 3).output;
+    ASSERT_FALSE(elfCoded.empty());
+    EXPECT_TRUE(elfCoded[0] == kX86Lzma2 || elfCoded[0] == kX86Split);
+    EXPECT_LT(expectCoder(elf, elfCoded[0]), readBytes(elf).size() / 2);
+
+    // Text.
+    static const char* words[] = {"archive ", "entry ", "the ", "folder\n", "size, ", "of ", "name "};
+    std::mt19937 pick(11);
+    Bytes text;
+    while (text.size() < 300000) {
+        const std::string w = words[pick() % 7] + std::to_string(pick() % 50) + " ";
+        text.insert(text.end(), w.begin(), w.end());
+    }
+    writeBytes(path("notes"), text);
+    EXPECT_LT(expectCoder(path("notes"), kText), text.size() / 3);
+
+    // Random bytes: kept as they are (VqzLib then stores the file itself).
+    std::mt19937 rng(3);
+    Bytes noise(400000);
+    for (auto& b : noise) b = uint8_t(rng());
+    writeBytes(path("noise.bin"), noise);
+    EXPECT_EQ(expectCoder(path("noise.bin"), kStored), noise.size() + 1);
+
+    // Other binary data: deflate or LZMA2, whichever is smaller.
+    Bytes table;
+    for (uint32_t i = 0; table.size() < 300000; ++i) {
+        uint8_t record[16];
+        storeLe32(record, i);
+        storeLe32(record + 4, i * 2654435761u >> 20);
+        storeLe64(record + 8, uint64_t(i % 97) << 40);
+        table.insert(table.end(), record, record + 16);
+    }
+    writeBytes(path("table.dat"), table);
+    const Bytes coded = runCompress(CompressFile, path("table.dat"), 3).output;
+    ASSERT_FALSE(coded.empty());
+    EXPECT_TRUE(coded[0] == kDeflate || coded[0] == kLzma2);
+    expectCoder(path("table.dat"), coded[0]);
+}
+
+// x86 code with calls, jumps and conditional jumps whose targets lie inside and outside the file,
+// and candidate opcodes in the last bytes, comes back exactly through the branch split; a body
+// whose parts do not fit together is refused.
+TEST_F(CatchAll, BranchSplitRestoresEveryByteAndRefusesMismatchedParts) {
+    Bytes code = {0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 62, 0};
+    std::mt19937 rng(17);
+    while (code.size() < 300000) {
+        const uint32_t pick = rng() % 10;
+        if (pick < 3) {
+            code.push_back(pick == 0 ? 0xE8 : 0xE9);
+        } else if (pick == 3) {
+            code.push_back(0x0F);
+            code.push_back(uint8_t(0x80 + rng() % 16));
+        } else {
+            for (int i = 0; i < 5; ++i) code.push_back(uint8_t(0x40 + rng() % 8));  // ordinary instructions
+            continue;
+        }
+        // Mostly near targets (converted), some far away (left alone).
+        const int32_t rel = rng() % 4 ? int32_t(rng() % 20000) - 10000 : int32_t(rng());
+        for (int k = 0; k < 4; ++k) code.push_back(uint8_t(uint32_t(rel) >> (8 * k)));
+    }
+    code.insert(code.end(), {0x90, 0xE8, 0x01, 0x0F, 0x85});  // candidates without a whole operand
+    writeBytes(path("code.bin"), code);
+    const Bytes stored = runCompress(CompressFile, path("code.bin"), 3).output;
+    ASSERT_FALSE(stored.empty());
+    ASSERT_EQ(stored[0], kX86Split);
+    expectCoder(path("code.bin"), kX86Split);
+
+    Bytes swapped = stored;  // the call and jump target streams' lengths no longer fit
+    std::swap(swapped[9], swapped[10]);
+    EXPECT_EQ(runDecompress(DeCompressFile, swapped, false, "").result, 0);
+    Bytes cut = stored;
+    cut.pop_back();
+    EXPECT_EQ(runDecompress(DeCompressFile, cut, false, "").result, 0);
+}
+
+TEST_F(CatchAll, JpegDataIsRecompressedExactly) {
+    if (!toolExists("convert")) GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_EQ(shell("convert -size 320x240 plasma:fractal -seed 7 -quality 90 '" + path("photo.jpg") + "' 2>/dev/null"), 0);
+    const size_t jpeg = readBytes(path("photo.jpg")).size();
+    EXPECT_LT(expectCoder(path("photo.jpg"), kJpeg), jpeg);
+}
+
+TEST_F(CatchAll, RawDeflateStreamsOfEarlierVersionsStillDecode) {
+    const Bytes data = sampleData(200000, 12);
+    writeBytes(path("source"), data);
+    ASSERT_EQ(shell(fillCommand("python3 -c \"import sys,zlib; c=zlib.compressobj(9, zlib.DEFLATED, -15); "
+                                "open(sys.argv[2],'wb').write(c.compress(open(sys.argv[1],'rb').read())+c.flush())\" {in} {out}",
+                                path("source"), path("old"))),
+              0);
+    CodecRun run = runDecompress(DeCompressFile, readBytes(path("old")), true, path("stored"));
+    EXPECT_EQ(run.result, 1);
+    EXPECT_TRUE(run.output == data);
+}
+
+}  // namespace
 }  // namespace norvane::testing

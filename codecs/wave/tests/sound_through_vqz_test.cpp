@@ -1,6 +1,6 @@
-// Wave files through libVqzLib: canonical PCM sound goes to the wave codec (method 4) and comes
-// back byte for byte after the library's header fix; a wave file the codec refuses is stored by
-// another method, unchanged too.
+// Wave files through libVqzLib: integer PCM sound (canonical or with extra chunks) goes to the
+// wave codec (method 4) and comes back byte for byte after the library's header fix; a wave
+// file the codec refuses (32-bit samples) is stored by another method, unchanged too.
 #include "codecs/wave/tests/made_waves.h"
 #include "common/testing/codec_harness.h"
 #include "common/testing/vqz_roundtrip.h"
@@ -32,12 +32,13 @@ TEST_F(SoundThroughVqz, WaveFilesComeBackByteForByteAtEveryLevel) {
                      "and the sound between is coded without loss.' 2>/dev/null").c_str()) == 0)
         files.push_back(speech);
 
-    Bytes extraChunk = norvane::testing::makeWave({2, 16, 44100, 60000, 0});  // refused by the codec
+    Bytes extraChunk = norvane::testing::makeWave({2, 16, 44100, 60000, 0});
     const uint8_t list[] = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
     extraChunk.insert(extraChunk.begin() + 36, std::begin(list), std::end(list));
     const uint32_t riff = uint32_t(extraChunk.size() - 8);
     std::memcpy(extraChunk.data() + 4, &riff, 4);
     files.push_back(write("listchunk.wav", extraChunk));
+    files.push_back(write("wide32.wav", norvane::testing::makeWave({2, 32, 44100, 40000, 0})));  // refused
 
     for (int level : {1, 2, 3}) {
         SCOPED_TRACE(level);
@@ -50,7 +51,7 @@ TEST_F(SoundThroughVqz, WaveFilesComeBackByteForByteAtEveryLevel) {
             const auto& e = entries.at(name);
             EXPECT_EQ(readFile(out + "/" + name), readFile(file));
             EXPECT_EQ(e.originalSize, int32_t(readFile(file).size()));
-            if (name == "listchunk.wav") {
+            if (name == "wide32.wav") {
                 EXPECT_NE(e.method, 4);
             } else {
                 EXPECT_EQ(e.method, 4);

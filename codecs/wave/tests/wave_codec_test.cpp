@@ -1,6 +1,7 @@
 // The wave codec through its two exports: byte-exact round trips of every layout it takes (made
-// here and made by sox and espeak-ng), the FLAC inside readable by the flac tool, refusal of every
-// other wave file, and clean failure on damaged stored streams.
+// here and made by sox and espeak-ng, canonical or with extra chunks and odd sizes), FLAC streams
+// of earlier versions still decoding, refusal of sound it cannot code, and clean failure on
+// damaged stored streams.
 #include "codecs/wave/tests/made_waves.h"
 #include "common/testing/codec_harness.h"
 
@@ -105,77 +106,93 @@ TEST_F(WaveCodec, FilesMadeBySoxAndEspeakRoundTrip) {
     for (const std::string& p : {sox, sox8, speech}) expectRoundTrip(p);
 }
 
-// The FLAC stream inside the stored bytes is standard: the flac tool decodes it to the samples.
-TEST_F(WaveCodec, StoredFlacStreamDecodesWithTheFlacTool) {
+// Streams of earlier versions ("NWV1": header, tail, FLAC frames) still decode.
+TEST_F(WaveCodec, FlacStreamsOfEarlierVersionsStillDecode) {
     if (std::system("flac --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "flac missing";
     for (const WaveSpec& s : {WaveSpec{2, 16, 44100, 40000, 0}, WaveSpec{1, 8, 8000, 30000, 0},
                               WaveSpec{2, 24, 48000, 30000, 0}}) {
         SCOPED_TRACE(s.bits);
         const Bytes wave = makeWave(s);
-        Bytes stored;
-        ASSERT_TRUE(compress(write("r.wav", wave), 4, &stored));
-        const size_t flacStart = 4 + 44 + 4;
-        ASSERT_EQ(std::memcmp(stored.data() + flacStart, "fLaC", 4), 0);
-        write("r.flac", Bytes(stored.begin() + flacStart, stored.end()));
-        const std::string cmd = "flac -s -d -f --force-raw-format --endian=little --sign=signed -o '" +
-                                (dir_ / "r.raw").string() + "' '" + (dir_ / "r.flac").string() + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-        Bytes raw = readFile(dir_ / "r.raw");
+        Bytes raw(wave.begin() + 44, wave.end());
         if (s.bits == 8)
-            for (uint8_t& b : raw) b ^= 0x80;  // raw 8-bit from flac is signed, wave 8-bit unsigned
-        EXPECT_TRUE(raw == Bytes(wave.begin() + 44, wave.end()));
+            for (uint8_t& b : raw) b ^= 0x80;  // flac takes 8-bit samples signed
+        write("r.raw", raw);
+        const std::string cmd = "flac -s -8 -f --force-raw-format --endian=little --sign=signed --channels=" +
+                                std::to_string(s.channels) + " --bps=" + std::to_string(s.bits) +
+                                " --sample-rate=" + std::to_string(s.rate) + " -o '" + path("r.flac") + "' '" +
+                                path("r.raw") + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        Bytes stored = {'N', 'W', 'V', '1'};
+        stored.insert(stored.end(), wave.begin(), wave.begin() + 44);
+        putLe(stored, 0, 4);  // no tail
+        const Bytes flac = readFile(dir_ / "r.flac");
+        stored.insert(stored.end(), flac.begin(), flac.end());
+        Bytes decoded;
+        ASSERT_TRUE(decompress(stored, &decoded));
+        EXPECT_TRUE(waveFix(decoded) == wave);
     }
 }
 
-// Every wave file whose header is not the canonical PCM one is refused, so the host stores it
-// by another method.
-TEST_F(WaveCodec, RefusesEverythingButCanonicalPcm) {
+// Wave files whose layout departs from the canonical header are still taken and restored byte
+// for byte; sound the codec cannot code (float, ADPCM, 32 or 12 bits, 9 channels...) is
+// refused, so the host stores it by another method.
+TEST_F(WaveCodec, TakesEveryIntegerPcmLayoutAndRefusesTheRest) {
     const Bytes good = makeWave({2, 16, 44100, 3000, 0});
     auto patched = [&](size_t at, std::initializer_list<uint8_t> bytes) {
         Bytes b = good;
         std::copy(bytes.begin(), bytes.end(), b.begin() + long(at));
         return b;
     };
-    Bytes extraChunk = good;  // a LIST chunk between fmt and data
+    Bytes extraChunk = good;  // a LIST chunk between fmt and data, and one after the data
     {
         Bytes list = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
         extraChunk.insert(extraChunk.begin() + 36, list.begin(), list.end());
-        const uint32_t riff = uint32_t(extraChunk.size() - 8);
-        std::memcpy(extraChunk.data() + 4, &riff, 4);
+        extraChunk.insert(extraChunk.end(), list.begin(), list.end());
     }
     Bytes padded = makeWave({1, 8, 8000, 3001, 0});  // odd data length plus its pad byte
     padded.push_back(0);
+    Bytes truncated = good;  // the data chunk claims more than the file holds
+    truncated.resize(good.size() - 101);
+    Bytes trailing = good;
+    trailing.insert(trailing.end(), 16, 0x5A);
+    Bytes extensible = good;  // WAVE_FORMAT_EXTENSIBLE with the PCM sub-format
     {
-        const uint32_t riff = uint32_t(padded.size() - 8);
-        std::memcpy(padded.data() + 4, &riff, 4);
+        const Bytes fmt = {'f', 'm', 't', ' ', 40, 0, 0, 0, 0xFE, 0xFF, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0,
+                           4, 0, 16, 0, 22, 0, 16, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0,
+                           0xAA, 0, 0x38, 0x9B, 0x71};
+        extensible.erase(extensible.begin() + 12, extensible.begin() + 36);
+        extensible.insert(extensible.begin() + 12, fmt.begin(), fmt.end());
     }
-    Bytes truncated = good;
-    truncated.resize(good.size() - 100);
-    Bytes trailing = good;  // data length disagrees with the file size
-    trailing.insert(trailing.end(), 16, 0);
     const struct {
         const char* what;
         Bytes bytes;
-    } cases[] = {
-        {"extra chunk", extraChunk},
-        {"pad byte", padded},
+    } taken[] = {
+        {"extra chunks", extraChunk}, {"pad byte", padded},          {"truncated data", truncated},
+        {"trailing bytes", trailing}, {"extensible PCM", extensible}, {"sample rate 0", patched(24, {0, 0, 0, 0})},
+    };
+    for (const auto& c : taken) {
+        SCOPED_TRACE(c.what);
+        expectRoundTrip(write("t.wav", c.bytes));
+    }
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } refused[] = {
         {"float", patched(20, {3, 0})},
         {"ADPCM", patched(20, {2, 0})},
-        {"extensible", patched(20, {0xFE, 0xFF})},
+        {"extensible float", patched(20, {0xFE, 0xFF})},
         {"32 bit", makeWave({2, 32, 44100, 3000, 0})},
         {"12 bit", patched(34, {12, 0})},
         {"9 channels", patched(22, {9, 0})},
         {"no channels", patched(22, {0, 0})},
         {"block align wrong", patched(32, {3, 0})},
-        {"sample rate 0", patched(24, {0, 0, 0, 0})},
-        {"fmt size 18", patched(16, {18, 0})},
-        {"truncated", truncated},
-        {"trailing bytes", trailing},
+        {"fmt chunk cut short", patched(16, {12, 0})},
         {"not RIFF", patched(0, {'R', 'I', 'F', 'X'})},
+        {"not WAVE", patched(8, {'A', 'V', 'I', ' '})},
         {"no whole frame", makeWave({2, 16, 44100, 0, 3})},
         {"header only", Bytes(good.begin(), good.begin() + 43)},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
         Bytes stored;
         EXPECT_FALSE(compress(write("r.wav", c.bytes), 3, &stored));
@@ -211,13 +228,13 @@ TEST_F(WaveCodec, DamagedStreamsFailWithoutOverrun) {
         for (int k = 0; k < 3; ++k) bad[rng() % bad.size()] ^= uint8_t(1 + rng() % 255);
         decompress(bad, &out);
         EXPECT_LE(out.size(), size_t(0xFFFFFFFFu) + 88);
-        if (std::equal(bad.begin(), bad.begin() + 52, stored.begin())) {
+        if (std::equal(bad.begin(), bad.begin() + 70, stored.begin())) {  // header and prefix intact
             EXPECT_LE(out.size(), limit);
         }
     }
-    Bytes wrongTail = stored;
-    wrongTail[48] = 3;  // tail length disagreeing with the header
-    EXPECT_FALSE(decompress(wrongTail, &out));
+    Bytes wrongPrefix = stored;
+    wrongPrefix[14] = 0xFF;  // a prefix longer than the stream
+    EXPECT_FALSE(decompress(wrongPrefix, &out));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/formats/ace/ace_archive.h"
 #include "engine/formats/ace/ace_cipher.h"
 #include "engine/formats/ace/ace_decoder.h"
+#include "engine/formats/password_attempts.h"
 #include "engine/io/byte_stream.h"
 #include "engine/io/volumes.h"
 #include "engine/model/error_codes.h"
@@ -158,28 +159,26 @@ DataResult AceReader::readData(DataSink& sink, PasswordSource* passwords, ReadEr
         return DataResult::Failed;
     }
     if (!f.encrypted()) return decodeWithRun(k, sink, nullptr, err);
-    for (;;) {
-        std::string password;
-        if (!passwords || !passwords->next(f.name, &password)) {
-            *err = {errPasswordFailed, f.name};
-            return DataResult::NoPassword;
-        }
-        const DataResult result = ace::AceDecryptSource::Usable(password) ? decodeWithRun(k, sink, &password, err)
-                                                                          : DataResult::CrcMismatch;
-        // Only garbage tells a wrong password: a damaged stream or a wrong checksum.
-        if ((result == DataResult::CrcMismatch || (result == DataResult::Failed && err->code == errDecompression)) &&
-            sink.restart()) {
-            SecureClear(password);
-            decodedThrough_ = ~size_t{0};  // the run went through with the wrong key
-            passwords->rejected(f.name);
-            *err = {};
-            continue;
-        }
-        passwords->accepted(f.name);
+    std::string opener;
+    const DataResult result = TryPasswords(
+        passwords, f.name,
+        [&](const std::string& password, ReadError* attemptErr) -> std::optional<DataResult> {
+            const DataResult r = ace::AceDecryptSource::Usable(password) ? decodeWithRun(k, sink, &password, attemptErr)
+                                                                         : DataResult::CrcMismatch;
+            // Only garbage tells a wrong password: a damaged stream or a wrong checksum.
+            if ((r == DataResult::CrcMismatch || (r == DataResult::Failed && attemptErr->code == errDecompression)) &&
+                sink.restart()) {
+                decodedThrough_ = ~size_t{0};  // the run went through with the wrong key
+                return std::nullopt;
+            }
+            return r;
+        },
+        err, &opener);
+    if (result != DataResult::NoPassword) {
         SecureClear(password_);
-        password_ = std::move(password);
-        return result;
+        password_ = std::move(opener);
     }
+    return result;
 }
 
 DataResult AceReader::decodeWithRun(size_t k, DataSink& sink, const std::string* password, ReadError* err) {

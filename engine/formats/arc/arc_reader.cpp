@@ -9,6 +9,7 @@
 #include "common/text_encoding.h"
 #include "engine/crypto/secure_clear.h"
 #include "engine/formats/arc/crunch.h"
+#include "engine/formats/password_attempts.h"
 #include "engine/formats/arc/rle90.h"
 #include "engine/formats/arc/squeeze.h"
 #include "engine/io/byte_stream.h"
@@ -101,24 +102,6 @@ private:
     size_t at_ = 0;
 };
 
-// Counts the data and computes ARC's CRC-16 (reflected 0xA001, no final inversion).
-class Crc16Sink : public DataSink {
-public:
-    explicit Crc16Sink(DataSink& next) : next_(next) {}
-    bool write(const uint8_t* data, size_t size) override {
-        crc_.update(data, size);
-        count_ += size;
-        return next_.write(data, size);
-    }
-    uint16_t crc() const { return static_cast<uint16_t>(crc_.value() ^ 0xFFFF); }
-    uint64_t count() const { return count_; }
-
-private:
-    DataSink& next_;
-    Crc16 crc_;
-    uint64_t count_ = 0;
-};
-
 class ArcReader : public ArchiveReader {
 public:
     ~ArcReader() override { SecureClear(password_); }
@@ -181,34 +164,42 @@ public:
             }
         }
         bool retried = retriedKnown;
-        while (passwords && sink.restart()) {
+        if (passwords && sink.restart()) {
             retried = true;
-            std::string password;
-            if (!passwords->next(m.name, &password)) break;
-            if (password.empty()) {
-                passwords->rejected(m.name);
-                continue;
-            }
+            std::string opener;  // the password as it opened the member (perhaps upper-cased)
             ReadError again;
-            DataResult r = decode(m, &password, sink, &again);
-            // ARC on DOS upper-cased the password before using it.
-            std::string upper = password;
-            for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-            if (r != DataResult::Ok && r != DataResult::Stopped && upper != password && sink.restart()) {
-                again = {};
-                r = decode(m, &upper, sink, &again);
-                if (r == DataResult::Ok) password.swap(upper);
-            }
-            SecureClear(upper);
+            const DataResult r = TryPasswords(
+                passwords, m.name,
+                [&](const std::string& password, ReadError* attemptErr) -> std::optional<DataResult> {
+                    if (password.empty()) return std::nullopt;
+                    DataResult tried = decode(m, &password, sink, attemptErr);
+                    // ARC on DOS upper-cased the password before using it.
+                    std::string upper = password;
+                    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+                    bool upperTried = false;
+                    if (tried != DataResult::Ok && tried != DataResult::Stopped && upper != password && sink.restart()) {
+                        upperTried = true;
+                        *attemptErr = {};
+                        tried = decode(m, &upper, sink, attemptErr);
+                    }
+                    if (tried == DataResult::Ok || tried == DataResult::Stopped) {
+                        SecureClear(opener);
+                        opener = upperTried && tried == DataResult::Ok ? upper : password;
+                        SecureClear(upper);
+                        return tried;
+                    }
+                    SecureClear(upper);
+                    if (sink.restart()) return std::nullopt;
+                    return tried;  // the destination cannot start over: no further tries
+                },
+                &again);
             if (r == DataResult::Ok || r == DataResult::Stopped) {
-                passwords->accepted(m.name);
                 SecureClear(password_);
-                password_ = std::move(password);
+                password_ = std::move(opener);
                 *err = again;
                 return r;
             }
-            passwords->rejected(m.name);
-            SecureClear(password);
+            SecureClear(opener);
         }
         // No password helped: what reaches the destination is the member as stored.
         if (retried && sink.restart()) result = decode(m, nullptr, sink, err);
@@ -240,7 +231,7 @@ private:
         std::unique_ptr<GarbledSource> garbled;
         if (password) garbled = std::make_unique<GarbledSource>(range, *password);
         ByteSource& in = garbled ? static_cast<ByteSource&>(*garbled) : range;
-        Crc16Sink checked(sink);
+        Crc16CheckingSink checked(sink);  // ARC's CRC-16 is LHA's
         LimitSink bounded(checked, m.length);
         arc::Rle90Sink unpacked(bounded);
         DecodeStatus status = DecodeStatus::Ok;

@@ -27,19 +27,33 @@ int64_t GzipStream::fail(int code, const char* text) {
     return -1;
 }
 
-// Keeps at least two bytes of input when the file has them, so that the magic number of a member
-// that follows is seen whole.
 bool GzipStream::fill() {
-    if (z_->avail_in >= 2 || inputEnded_) return true;
-    const size_t left = z_->avail_in;
-    if (left) std::memmove(in_.data(), z_->next_in, left);
-    const int64_t got = file_.readAt(pos_, in_.data() + left, in_.size() - left);
+    if (z_->avail_in > 0 || inputEnded_) return true;
+    const int64_t got = file_.readAt(pos_, in_.data(), in_.size());
     if (got < 0) return false;
     pos_ += got;
     inputEnded_ = got == 0;
     z_->next_in = in_.data();
-    z_->avail_in = static_cast<uInt>(left + static_cast<size_t>(got));
+    z_->avail_in = static_cast<uInt>(got);
     return true;
+}
+
+// After a member: the end of the file, another member, or zeros that pad the file to a block size
+// (as tape and some tools leave them), all fine; anything else is damage that would otherwise hide
+// the members behind it.
+GzipStream::After GzipStream::whatFollows(int64_t at) const {
+    uint8_t buf[4096];
+    bool first = true;
+    for (;;) {
+        const int64_t got = file_.readAt(at, buf, sizeof buf);
+        if (got < 0) return After::Unreadable;
+        if (got == 0) return After::Nothing;
+        if (first && got >= 2 && buf[0] == 0x1F && buf[1] == 0x8B) return After::AnotherMember;
+        first = false;
+        for (int64_t i = 0; i < got; ++i)
+            if (buf[i] != 0) return After::Garbage;
+        at += got;
+    }
 }
 
 int64_t GzipStream::read(uint8_t* buf, size_t n) {
@@ -53,9 +67,23 @@ int64_t GzipStream::read(uint8_t* buf, size_t n) {
         if (!fill()) return fail(errReadingFile, nullptr);
         const int rc = inflate(z_.get(), Z_NO_FLUSH);
         if (rc == Z_STREAM_END) {
-            if (!fill()) return fail(errReadingFile, nullptr);
-            if (z_->avail_in >= 2 && z_->next_in[0] == 0x1F && z_->next_in[1] == 0x8B) inflateReset(z_.get());
-            else finished_ = true;
+            // The member ends here, wherever that falls in the buffer: what follows it in the
+            // file decides whether another member starts.
+            const int64_t memberEnd = pos_ - z_->avail_in;
+            switch (whatFollows(memberEnd)) {
+                case After::AnotherMember:
+                    inflateReset(z_.get());
+                    pos_ = memberEnd;
+                    z_->avail_in = 0;
+                    inputEnded_ = false;
+                    break;
+                case After::Nothing: pos_ = file_.size(); finished_ = true; break;
+                case After::Garbage:
+                    damageAfterEnd_ = "bytes after the last member at offset " + std::to_string(memberEnd);
+                    finished_ = true;
+                    break;
+                case After::Unreadable: return fail(errReadingFile, nullptr);
+            }
             continue;
         }
         if (rc == Z_DATA_ERROR && z_->msg &&
@@ -68,18 +96,31 @@ int64_t GzipStream::read(uint8_t* buf, size_t n) {
     return static_cast<int64_t>(n - z_->avail_out);
 }
 
+bool ReadGzipHead(const FileSource& file, int64_t start, size_t size, std::vector<uint8_t>* head, ReadError* failure) {
+    GzipStream stream(file, start);
+    head->resize(size);
+    size_t got = 0;
+    while (got < size) {
+        const int64_t n = stream.read(head->data() + got, size - got);
+        if (n < 0) {
+            head->resize(got);
+            *failure = {stream.errorCode(), stream.errorText()};
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    head->resize(got);
+    return true;
+}
+
 bool GzipHoldsTar(const FileSource& file, int64_t start) {
     uint8_t magic[2];
     if (!file.readExact(start, magic, 2) || magic[0] != 0x1F || magic[1] != 0x8B) return false;
-    GzipStream stream(file, start);
-    std::vector<uint8_t> head(4096);
-    size_t got = 0;
-    while (got < head.size()) {
-        const int64_t n = stream.read(head.data() + got, head.size() - got);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    return detect::LooksLikeTar(head.data(), got, static_cast<int64_t>(got));
+    std::vector<uint8_t> head;
+    ReadError ignored;
+    ReadGzipHead(file, start, kGzipTarProbe, &head, &ignored);
+    return detect::LooksLikeTar(head.data(), head.size(), static_cast<int64_t>(head.size()));
 }
 
 }  // namespace norvane::engine

@@ -1,7 +1,8 @@
 // gzip (RFC 1952), one entry per file: the name from the header (or the archive's name without
 // its extension), the stored CRC-32 and size from the trailer. Multi-member files decode as one
-// stream, as gzip does. The old Unix compress (.Z), which detection also calls gzip, is decoded
-// by libarchive's compress filter. A gzip file holding a tar is the tar handler's (atTarGZip).
+// stream, as gzip does; zeros may pad the end, other bytes after a member are reported as damage.
+// The old Unix compress (.Z), which detection also calls gzip, is decoded by libarchive's compress
+// filter. A gzip file holding a tar is the tar handler's (atTarGZip).
 #include "engine/formats/handlers.h"
 
 #include "common/text_encoding.h"
@@ -46,6 +47,7 @@ std::string decompressedName(const std::string& archivePath) {
 
 class GzipReader : public ArchiveReader {
 public:
+
     bool open(const ReaderSource& src, ReadError* err) {
         if (!file_.open(src.path)) {
             *err = {errOpeningFile, src.path};
@@ -92,6 +94,12 @@ public:
         e.DateTime = DateTimeFromUnix(mtime);
         e.ExternalAttr = 0x20;
         e.HeaderOffset = start_;
+        // Whether the file holds a tar is told by its first decoded bytes: where they cannot be
+        // decoded, the listing says so rather than show one healthy-looking member.
+        std::vector<uint8_t> head;
+        ReadError failure;
+        if (!ReadGzipHead(file_, start_, kGzipTarProbe, &head, &failure))
+            *err = {failure.code, "the data cannot be decoded from its start: " + failure.extended};
         return true;
     }
 
@@ -110,7 +118,12 @@ public:
         for (;;) {
             const int64_t got = stream.read(out.data(), out.size());
             pos_ = stream.filePosition();
-            if (got == 0) return DataResult::Ok;
+            if (got == 0) {
+                // The members read so far checked out and are kept; bytes after them may be a
+                // damaged member or junk some tool appended: reported either way.
+                if (!stream.damageAfterEnd().empty()) *err = {errBadFileHeader, stream.damageAfterEnd()};
+                return DataResult::Ok;
+            }
             if (got < 0) {
                 *err = {stream.errorCode(), stream.errorText()};
                 return err->code == errCrcCheck ? DataResult::CrcMismatch : DataResult::Failed;

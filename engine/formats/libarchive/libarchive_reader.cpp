@@ -98,6 +98,11 @@ std::string entryName(struct archive_entry* e, const char* (*mbs)(struct archive
 
 bool mentions(const char* text, const char* word) { return text && strcasestr(text, word) != nullptr; }
 
+// Warnings about how a name or a value could be converted, not about damage.
+bool harmlessWarning(const char* text) {
+    return mentions(text, "convert") || mentions(text, "charset") || mentions(text, "character set");
+}
+
 class LibarchiveReader : public ArchiveReader {
 public:
     explicit LibarchiveReader(const LibarchiveFormat& format) : format_(format) {}
@@ -146,12 +151,19 @@ public:
             *err = {errUnknownFileType, message()};
             return false;
         }
+        if (format_.whole && !format_.whole(joined_)) *err = {errUnexpectedEof, "the archive is cut short"};
         return true;
     }
 
     bool next(TArcEntry* entry, ReadError* err) override {
         *err = {};
-        if (state_ == State::Data) archive_read_data_skip(a_);
+        // Skipping the data not read: an archive cut inside it ends here, not quietly.
+        if (state_ == State::Data && archive_read_data_skip(a_) < ARCHIVE_WARN) {
+            state_ = State::Ended;
+            *err = {errUnexpectedEof, message()};
+            if (streamFailed()) *err = streamError();
+            return false;
+        }
         if (state_ == State::Ended) return false;
         const int64_t headerPos = (stream_ ? 0 : base_) + archive_filter_bytes(a_, 0);
         if (format_.plausible && !format_.plausible(joined_, headerPos)) {
@@ -160,12 +172,21 @@ public:
             return false;
         }
         struct archive_entry* e = nullptr;
-        const int rc = archive_read_next_header(a_, &e);
+        int rc = archive_read_next_header(a_, &e);
+        // A header libarchive could not use: it goes on to look for the next one. Whatever it
+        // finds then, the archive is damaged, and the entry found next says so.
+        std::string skipped;
+        while (rc == ARCHIVE_RETRY) {
+            if (skipped.empty()) skipped = "damaged header skipped: " + message();
+            rc = archive_read_next_header(a_, &e);
+        }
         if (rc == ARCHIVE_EOF) {
             state_ = State::Ended;
             // libarchive stops at the archive's end marker; the compressed stream goes on to its
             // own end, where its checksum tells whether anything on the way was damaged.
             if (stream_ && !drainStream()) *err = streamError();
+            else if (!skipped.empty()) *err = {errBadFileHeader, skipped};
+            else if (stream_ && !stream_->damageAfterEnd().empty()) *err = {errBadFileHeader, stream_->damageAfterEnd()};
             return false;
         }
         if (rc < ARCHIVE_WARN) {
@@ -174,6 +195,8 @@ public:
             if (streamFailed()) *err = streamError();
             return false;
         }
+        if (!skipped.empty()) *err = {errBadFileHeader, skipped};
+        else if (rc == ARCHIVE_WARN && !harmlessWarning(archive_error_string(a_))) *err = {errBadFileHeader, message()};
         state_ = State::Data;
         describe(e, headerPos, entry);
         current_ = *entry;
@@ -354,7 +377,11 @@ int BidEngineOnlyFormat(const std::string& path, int* filterCode) {
     archive_read_set_skip_callback(a, clientSkip);
     int format = 0;
     struct archive_entry* e = nullptr;
-    if (archive_read_open1(a) == ARCHIVE_OK && archive_read_next_header(a, &e) >= ARCHIVE_WARN) {
+    const int rc = archive_read_open1(a) == ARCHIVE_OK ? archive_read_next_header(a, &e) : ARCHIVE_FATAL;
+    // libarchive takes zero blocks for an empty tar: so would be any file that begins with them
+    // (an image cut short, a zeroed file), shown as an empty archive that passes every test.
+    const bool onlyZeroBlocks = rc == ARCHIVE_EOF && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR;
+    if (rc >= ARCHIVE_WARN && !onlyZeroBlocks) {
         format = archive_format(a);
         *filterCode = archive_filter_code(a, 0);
     }

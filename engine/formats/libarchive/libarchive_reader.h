@@ -35,6 +35,9 @@ struct LibarchiveFormat {
     std::unique_ptr<DecodedStream> (*decoded)(TArcType type, const FileSource& file, int64_t start) = nullptr;
     // The format may store names in a code page it does not state (LHA, Cabinet, tar).
     bool codePageNames = false;
+    // False when the archive says it is longer than the file (null: no check). It is read as far
+    // as it goes, and the damage is reported.
+    bool (*whole)(const FileSource& file) = nullptr;
 };
 
 std::unique_ptr<ArchiveReader> OpenLibarchiveReader(const ReaderSource& src, const LibarchiveFormat& format,

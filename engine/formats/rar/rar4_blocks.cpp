@@ -29,38 +29,6 @@ enum BlockType : uint8_t {
 constexpr size_t kFileHeaderFixed = 32;
 constexpr uint16_t kEndNextVolume = 0x0001;
 
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::string utf16ToUtf8(const std::vector<uint16_t>& wide) {
-    std::string out;
-    for (size_t i = 0; i < wide.size() && wide[i] != 0; ++i) {
-        uint32_t c = wide[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        appendUtf8(out, c);
-    }
-    return out;
-}
-
 // The wide form after the NUL: a high byte, then two-bit opcodes packed four to a flag byte that
 // say how each character is made (a byte, a byte with the high byte, a full 16-bit unit, or a run
 // copied from the narrow name, optionally shifted by a correction).
@@ -305,7 +273,8 @@ std::string DecodeFileName(const uint8_t* stored, size_t size, bool unicode, con
     std::string name;
     if (unicode && nul) {
         const size_t narrowSize = static_cast<size_t>(nul - stored);
-        name = utf16ToUtf8(decodeWideName(stored, narrowSize, nul + 1, size - narrowSize - 1));
+        const std::vector<uint16_t> wide = decodeWideName(stored, narrowSize, nul + 1, size - narrowSize - 1);
+        name = utf16ToUtf8(wide.data(), wide.size());
     }
     if (name.empty()) {
         // Without the wide form a Unicode name is stored as UTF-8; an older one in a code page.

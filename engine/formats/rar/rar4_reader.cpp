@@ -6,6 +6,7 @@
 
 #include "common/dos_time.h"
 #include "engine/model/error_codes.h"
+#include "engine/formats/password_attempts.h"
 #include "engine/formats/rar/rar4_blocks.h"
 #include "engine/formats/rar/rar4_data.h"
 #include "engine/formats/rar/unpacker.h"
@@ -159,29 +160,15 @@ DataResult Rar4Reader::readEncrypted(size_t k, DataSink& sink, PasswordSource* p
         *err = {errUnsupportedMethod, "the encryption of RAR versions before 2.9"};
         return DataResult::Failed;
     }
-    for (;;) {
-        std::string password;
-        if (!passwords || !passwords->next(f.name, &password)) {
-            *err = {errPasswordFailed, f.name};
-            return DataResult::NoPassword;
-        }
-        const DataResult result = decodeWithRun(k, sink, &password, err);
+    const PasswordAttempt attempt = [&](const std::string& password, ReadError* attemptErr) -> std::optional<DataResult> {
         // Nothing tells a wrong password but the garbage it makes: a damaged stream or a CRC that
-        // does not match. Try the next one when the sink can start over.
-        if ((result == DataResult::CrcMismatch || (result == DataResult::Failed && err->code == errDecompression)) &&
-            sink.restart()) {
-            SecureClear(password);
-            // The run was decoded with the wrong key: the next password starts it afresh.
-            decodedThrough_ = ~size_t{0};
-            passwords->rejected(f.name);
-            *err = {};
-            continue;
-        }
-        passwords->accepted(f.name);
-        SecureClear(password_);
-        password_ = std::move(password);
-        return result;
-    }
+        // does not match.
+        const DataResult result = decodeWithRun(k, sink, &password, attemptErr);
+        if (!WrongKeyGarbage(result, *attemptErr, sink)) return result;
+        decodedThrough_ = ~size_t{0};  // the run was decoded with the wrong key: start it afresh
+        return std::nullopt;
+    };
+    return TryPasswords(passwords, f.name, attempt, err, &password_);
 }
 
 // Decodes entry k, first bringing the decoders up to it through the entries of its solid run

@@ -17,7 +17,8 @@ namespace norvane::engine::rar {
 // end of the entry's data, -1 on a read error.
 using PackedInput = ByteSource;
 
-// Packed bytes already in memory (filter programs inside a stream, tests, fuzzing).
+// Packed bytes already in memory (filter programs inside a stream, tests, fuzzing). The bytes
+// must outlive the input.
 using MemoryInput = MemorySource;
 
 enum class UnpackStatus {

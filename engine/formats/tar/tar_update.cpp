@@ -24,23 +24,6 @@ bool readAt(int fd, uint64_t offset, size_t size, char* out) {
 
 uint64_t padded(uint64_t size) { return (size + kBlock - 1) / kBlock * kBlock; }
 
-bool isZeroBlock(const char* b) {
-    return std::all_of(b, b + kBlock, [](char c) { return c == 0; });
-}
-
-bool checksumMatches(const char* b) {
-    uint64_t stored = 0;
-    if (!parseNumericField(b + 148, 8, &stored)) return false;
-    unsigned long unsignedSum = 0;
-    long signedSum = 0;  // some old writers summed signed chars
-    for (size_t i = 0; i < kBlock; ++i) {
-        const char c = (i >= 148 && i < 156) ? ' ' : b[i];
-        unsignedSum += static_cast<unsigned char>(c);
-        signedSum += static_cast<signed char>(c);
-    }
-    return stored == unsignedSum || static_cast<long>(stored) == signedSum;
-}
-
 // Is there a real header (valid checksum, a name) in any block from pos on?
 bool headerFollows(int fd, uint64_t pos, uint64_t fileSize) {
     char block[kBlock];
@@ -83,6 +66,23 @@ void parsePax(const std::string& data, std::string* path, uint64_t* size, bool* 
 }
 
 }  // namespace
+
+bool isZeroBlock(const char* b) {
+    return std::all_of(b, b + kBlock, [](char c) { return c == 0; });
+}
+
+bool checksumMatches(const char* b) {
+    uint64_t stored = 0;
+    if (!parseNumericField(b + 148, 8, &stored)) return false;
+    unsigned long unsignedSum = 0;
+    long signedSum = 0;  // some old writers summed signed chars
+    for (size_t i = 0; i < kBlock; ++i) {
+        const char c = (i >= 148 && i < 156) ? ' ' : b[i];
+        unsignedSum += static_cast<unsigned char>(c);
+        signedSum += static_cast<signed char>(c);
+    }
+    return stored == unsignedSum || static_cast<long>(stored) == signedSum;
+}
 
 bool parseNumericField(const char* field, size_t length, uint64_t* value) {
     const auto* b = reinterpret_cast<const unsigned char*>(field);

@@ -33,4 +33,9 @@ bool readStoredTar(int fd, uint64_t fileSize, std::vector<StoredUnit>* units, Wr
 // Parses a numeric header field: octal digits (space or NUL terminated) or GNU base-256.
 bool parseNumericField(const char* field, size_t length, uint64_t* value);
 
+// A 512-byte block of zeros (the end of the archive), and a header whose checksum (the byte sum
+// with the checksum field as blanks, unsigned or, as some old writers made it, signed) matches.
+bool isZeroBlock(const char* block);
+bool checksumMatches(const char* header);
+
 }  // namespace norvane::engine::tar

@@ -28,6 +28,7 @@ struct Block {
     TextEncoding encoding = TextEncoding::UU;
     int64_t bodyAt = 0;
     bool unfinished = false;  // the text ended inside the block
+    bool damaged = false;     // a line inside it does not decode
 };
 
 // "begin 644 name" or "begin-base64 644 name": the mode and the name, or false.
@@ -76,7 +77,11 @@ public:
     bool next(TArcEntry* entry, ReadError* err) override {
         *err = {};
         if (index_ >= blocks_.size()) return false;
-        *entry = blocks_[index_++].entry;
+        const Block& b = blocks_[index_++];
+        *entry = b.entry;
+        // The listing says what the scan saw: a block cut short or with lines that do not decode.
+        if (b.unfinished) *err = {errUnexpectedEof, b.entry.FileName + ": no end line"};
+        else if (b.damaged) *err = {errCorruptInput, b.entry.FileName + ": a line does not decode"};
         return true;
     }
 
@@ -167,6 +172,7 @@ private:
                 b.entry.PackedSize += textSize;
             }
             b.unfinished = step == BlockBody::Step::Unfinished;
+            b.damaged = step == BlockBody::Step::Damaged;
             blocks_.push_back(std::move(b));
             if (step == BlockBody::Step::Unfinished) break;
             // After damage, the search for the next block goes on behind the damaged line.

@@ -78,9 +78,29 @@ bool DecodeTextLine(TextEncoding enc, std::string_view line, std::vector<uint8_t
     return line.size() + 2 >= needed;  // allow the dropped-blank variants above, not missing groups
 }
 
+namespace {
+
+// Whether line is a well-formed data line of enc: every character in the alphabet and exactly
+// as many characters as its length character announces (a UU encoder may drop trailing blanks).
+bool fitsLine(TextEncoding enc, std::string_view line) {
+    const int count = valueOf(enc, line[0]);
+    if (count < 0) return false;
+    for (char c : line.substr(1))
+        if (valueOf(enc, c) < 0) return false;
+    const size_t needed = (static_cast<size_t>(count) + 2) / 3 * 4;
+    const size_t have = line.size() - 1;
+    return have == needed || (enc == TextEncoding::UU && have < needed && have + 2 >= needed);
+}
+
+}  // namespace
+
 TextEncoding GuessUuOrXx(std::string_view line) {
     line = trimEnd(line);
     if (line.empty()) return TextEncoding::UU;
+    // The length character settles it for most lines: 'M' is 45 bytes in UU but 24 in XX, so
+    // only one of the two agrees with the line's length.
+    const bool uu = fitsLine(TextEncoding::UU, line), xx = fitsLine(TextEncoding::XX, line);
+    if (uu != xx) return xx ? TextEncoding::XX : TextEncoding::UU;
     // A full UU line starts with 'M' (45 bytes); the XX length character for 45 is 'h'.
     if (line[0] == 'h') return TextEncoding::XX;
     if (line[0] == 'M') return TextEncoding::UU;

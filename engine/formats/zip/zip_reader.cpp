@@ -8,6 +8,7 @@
 #include "engine/model/error_codes.h"
 #include "engine/formats/zip/zip_crypto.h"
 #include "engine/formats/zip/zip_directory.h"
+#include "engine/formats/password_attempts.h"
 #include "engine/methods/decoders.h"
 #include "engine/methods/explode.h"
 #include "engine/methods/unreduce.h"
@@ -15,11 +16,10 @@
 #include "engine/formats/libarchive/libarchive_reader.h"
 #include "engine/io/volumes.h"
 
-#include <openssl/crypto.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <numeric>
 
 namespace norvane::engine {
 namespace {
@@ -59,6 +59,8 @@ public:
     }
 
 private:
+    bool checkSharing(ReadError* err);
+    bool dataIsItsOwn(const ZipEntryInfo& e, const uint8_t* localHeader, int64_t dataAt, ReadError* err) const;
     DataResult decode(ByteSource& src, DataSink& sink, const ZipEntryInfo& e, bool checkCrc, ReadError* err);
     DataResult decodeWithLibarchive(DataSink& sink, const ZipEntryInfo& e, ReadError* err);
     void describe(const ZipEntryInfo& e, TArcEntry* out) const;
@@ -69,7 +71,8 @@ private:
     // entries in the order of their local headers, so an entry is found by that rank.
     std::unique_ptr<ArchiveReader> fallback_;
     size_t fallbackRank_ = 0;
-    std::vector<int64_t> sortedOffsets_;
+    std::vector<int64_t> sortedOffsets_;  // the distinct local header offsets, ascending
+    std::vector<bool> sharesData_;        // by entry: an earlier entry has the same local header
     ZipDirectory dir_;
     size_t index_ = 0;
     TArcEntry current_;
@@ -81,7 +84,7 @@ bool ZipReader::open(const ReaderSource& src, ReadError* err) {
         *err = {errOpeningFile, src.path};
         return false;
     }
-    if (ReadCentralDirectory(file_, src.startOffset, &dir_) && dir_.diskNumber == 0) return true;
+    if (ReadCentralDirectory(file_, src.startOffset, &dir_) && dir_.diskNumber == 0) return checkSharing(err);
     if (dir_.endFound && dir_.diskNumber > 0) {
         // The last part of a split set: read the set as one file.
         const std::vector<std::string> parts = SplitZipParts(src.path, dir_.diskNumber, src.onNextVolume);
@@ -90,7 +93,7 @@ bool ZipReader::open(const ReaderSource& src, ReadError* err) {
             *err = {errBrokenVolumeChain, src.path};
             return false;
         }
-        if (ReadCentralDirectory(file_, 0, &dir_)) return true;
+        if (ReadCentralDirectory(file_, 0, &dir_)) return checkSharing(err);
     }
     // The central directory is missing or damaged: say which headers are left, then read on from
     // the local headers unless told to stop.
@@ -101,6 +104,57 @@ bool ZipReader::open(const ReaderSource& src, ReadError* err) {
     if (found.empty()) found.insert(htNone);
     if ((src.onCorruptHeaders && src.onCorruptHeaders(found)) || !dir_.localFound) {
         *err = {errHeaderNotFound, "central directory missing or damaged"};
+        return false;
+    }
+    // Read on, but the archive is damaged: entries may be missing and the outcome says so.
+    *err = {errHeaderNotFound, "central directory missing or damaged; entries read from the local headers"};
+    return true;
+}
+
+// Entries of a sound archive own their bytes: no two central records name one local header. Those
+// that do (a "bomb" that writes one entry's data a thousand times) are refused when read, and the
+// archive is reported as damaged from the start.
+bool ZipReader::checkSharing(ReadError* err) {
+    const std::vector<ZipEntryInfo>& entries = dir_.entries;
+    std::vector<size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return entries[a].localOffset < entries[b].localOffset; });
+    sharesData_.assign(entries.size(), false);
+    size_t shared = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int64_t offset = entries[order[k]].localOffset;
+        if (k > 0 && offset == entries[order[k - 1]].localOffset) {
+            sharesData_[order[k]] = true;  // the first in central order keeps the bytes
+            ++shared;
+        } else {
+            sortedOffsets_.push_back(offset);
+        }
+    }
+    if (shared) *err = {errInconsistentLocalHeader, std::to_string(shared) + " entries share another entry's data"};
+    return true;
+}
+
+// An entry's local header must carry its central name, and its data must end before the next
+// entry's local header (or the central directory) begins.
+bool ZipReader::dataIsItsOwn(const ZipEntryInfo& e, const uint8_t* h, int64_t dataAt, ReadError* err) const {
+    if (!dir_.centralFound) return true;  // read from the local headers: nothing to compare with
+    const size_t index = index_ - 1;
+    if (sharesData_[index]) {
+        *err = {errInconsistentLocalHeader, current_.FileName + ": its data is another entry's"};
+        return false;
+    }
+    // The protected-header form keeps the local name encoded; only plain names are compared.
+    const size_t nameLength = loadLe16(h + 26);
+    std::string localName(nameLength, '\0');
+    if (h[1] == 'K' && (!file_.readExact(e.localOffset + 30, localName.data(), nameLength) || localName != e.rawName)) {
+        *err = {errInconsistentLocalHeader, current_.FileName + ": the local header names another file"};
+        return false;
+    }
+    const auto next = std::upper_bound(sortedOffsets_.begin(), sortedOffsets_.end(), e.localOffset);
+    const int64_t limit = next != sortedOffsets_.end() ? std::min(*next, dir_.directoryAt) : dir_.directoryAt;
+    if (static_cast<uint64_t>(limit - std::min(limit, dataAt)) < e.packedSize) {
+        *err = {errInconsistentLocalHeader, current_.FileName + ": its data runs into the next entry"};
         return false;
     }
     return true;
@@ -199,7 +253,7 @@ DataResult ZipReader::decode(ByteSource& src, DataSink& sink, const ZipEntryInfo
 void enableZip(struct archive* a, TArcType) { archive_read_support_format_zip_seekable(a); }
 
 DataResult ZipReader::decodeWithLibarchive(DataSink& sink, const ZipEntryInfo& e, ReadError* err) {
-    if (sortedOffsets_.empty()) {
+    if (sortedOffsets_.empty()) {  // read from the local headers: the table is made here
         for (const ZipEntryInfo& x : dir_.entries) sortedOffsets_.push_back(x.localOffset);
         std::sort(sortedOffsets_.begin(), sortedOffsets_.end());
         sortedOffsets_.erase(std::unique(sortedOffsets_.begin(), sortedOffsets_.end()), sortedOffsets_.end());
@@ -242,6 +296,7 @@ DataResult ZipReader::readData(DataSink& sink, PasswordSource* passwords, ReadEr
         *err = {errUnexpectedEof, current_.FileName};
         return DataResult::Failed;
     }
+    if (!dataIsItsOwn(e, h, dataAt, err)) return DataResult::Failed;
     if (!e.encrypted()) {
         RangeSource range(file_, dataAt, e.packedSize);
         return decode(range, sink, e, true, err);
@@ -254,56 +309,34 @@ DataResult ZipReader::readData(DataSink& sink, PasswordSource* passwords, ReadEr
     // The traditional cipher's check byte: the CRC's high byte, or the time's with a descriptor.
     const uint8_t check = (e.flags & 0x0008) ? static_cast<uint8_t>(e.dosTime >> 8)
                                              : static_cast<uint8_t>(e.crc >> 24);
-    for (;;) {
-        std::string password;
-        if (!passwords || !passwords->next(current_.FileName, &password)) {
-            *err = {errPasswordFailed, current_.FileName};
-            return DataResult::NoPassword;
-        }
+    const PasswordAttempt attempt = [&](const std::string& password, ReadError* attemptErr) -> std::optional<DataResult> {
         bool truncated = false;
-        DataResult result;
         if (aes) {
             ZipAesSource source(file_, dataAt, e.packedSize, e.aesStrength);
-            const bool opened = source.open(password, &truncated);
-            OPENSSL_cleanse(password.data(), password.size());
-            if (!opened) {
-                if (truncated) {
-                    *err = {errUnexpectedEof, current_.FileName};
-                    return DataResult::Failed;
-                }
-                passwords->rejected(current_.FileName);
-                continue;
+            if (!source.open(password, &truncated)) {
+                if (!truncated) return std::nullopt;
+                *attemptErr = {errUnexpectedEof, current_.FileName};
+                return DataResult::Failed;
             }
-            passwords->accepted(current_.FileName);
-            // AE-2 leaves the CRC out; the authentication code covers the data instead.
-            result = decode(source, sink, e, e.aesVersion != 2, err);
+            // AE-2 leaves the CRC out; the authentication code covers the data instead. The key
+            // was verified, so data that fails is damage, not a wrong password.
+            DataResult result = decode(source, sink, e, e.aesVersion != 2, attemptErr);
             if (result == DataResult::Ok && !source.authentic()) result = DataResult::CrcMismatch;
             return result;
         }
         RangeSource range(file_, dataAt, e.packedSize);
         ZipCryptoSource source(range);
-        const bool opened = source.open(password, check, &truncated);
-        OPENSSL_cleanse(password.data(), password.size());
-        if (!opened) {
-            if (truncated) {
-                *err = {errUnexpectedEof, current_.FileName};
-                return DataResult::Failed;
-            }
-            passwords->rejected(current_.FileName);
-            continue;
+        if (!source.open(password, check, &truncated)) {
+            if (!truncated) return std::nullopt;
+            *attemptErr = {errUnexpectedEof, current_.FileName};
+            return DataResult::Failed;
         }
-        result = decode(source, sink, e, true, err);
-        // One wrong password in 256 passes the check byte; its output is garbage. Try the next
-        // password when the sink can start over.
-        if ((result == DataResult::CrcMismatch || result == DataResult::Failed) &&
-            err->code != errUnsupportedMethod && sink.restart()) {
-            passwords->rejected(current_.FileName);
-            *err = {};
-            continue;
-        }
-        passwords->accepted(current_.FileName);
+        // One wrong password in 256 passes the check byte; its output is garbage.
+        const DataResult result = decode(source, sink, e, true, attemptErr);
+        if (WrongKeyGarbage(result, *attemptErr, sink)) return std::nullopt;
         return result;
-    }
+    };
+    return TryPasswords(passwords, current_.FileName, attempt, err);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Writing ZIP entries: local header first with placeholders, then the data streamed through
-// deflate and the cipher, then the header patched with the real checksum and sizes.
+// Writing ZIP entries: local header first with placeholders, then the data (deflated ahead on
+// worker threads, or streamed through zlib) through the cipher, then the header patched with the
+// real checksum and sizes.
 #include "engine/formats/zip/zip_writer.h"
 
 #include "common/name_encoding.h"
@@ -19,6 +20,7 @@
 #include "common/byte_order.h"
 #include "engine/writing/deflate_stream.h"
 #include "engine/writing/source_reading.h"
+#include "engine/writing/store_extensions.h"
 
 namespace norvane::engine::zip {
 namespace {
@@ -59,17 +61,6 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A further pass over a file whose bytes the job has counted already: only the question whether
-// to go on reaches the job's progress.
-class UncountedPass : public DataProgress {
-public:
-    explicit UncountedPass(DataProgress& counted) : counted_(counted) {}
-    bool advance(uint64_t) override { return counted_.advance(0); }
-
-private:
-    DataProgress& counted_;
-};
-
 }  // namespace
 
 int deflateLevel(TDeflateType type) {
@@ -77,6 +68,16 @@ int deflateLevel(TDeflateType type) {
         case dtDeflateS: return 1;
         case dtDeflateF: return 3;
         case dtDeflateX: return 9;
+        case dtDeflateN: break;
+    }
+    return 6;
+}
+
+int libdeflateLevel(TDeflateType type) {
+    switch (type) {
+        case dtDeflateS: return 1;
+        case dtDeflateF: return 4;
+        case dtDeflateX: return 8;
         case dtDeflateN: break;
     }
     return 6;
@@ -147,18 +148,15 @@ bool ZipFormatWriter::copyEntry(size_t index, OutputFile& out, WriteFailure* fai
     return true;
 }
 
-bool ZipFormatWriter::storesByExtension(const std::string& name) const {
-    const std::string base = baseName(name);
-    const size_t dot = base.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = base.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (std::string want : settings_.storeExtensions) {
-        for (char& c : want) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (!want.empty() && want[0] != '.') want.insert(want.begin(), '.');
-        if (want == ext) return true;
+void ZipFormatWriter::upcoming(const std::vector<const SourceItem*>& files) {
+    if (settings_.storeOnly) return;
+    std::vector<DeflateAhead::Job> jobs;
+    for (const SourceItem* item : files) {
+        if (item->isFolder() || item->st.st_size <= 0 || uint64_t(item->st.st_size) > DeflateAhead::kMaxFile) continue;
+        aheadIndex_[item] = jobs.size();
+        jobs.push_back({item->diskPath, uint64_t(item->st.st_size)});
     }
-    return false;
+    if (!jobs.empty()) ahead_ = std::make_unique<DeflateAhead>(std::move(jobs), libdeflateLevel(settings_.deflateType));
 }
 
 bool ZipFormatWriter::addEntry(const SourceItem& item, const std::string& storedName,
@@ -185,7 +183,7 @@ bool ZipFormatWriter::addEntry(const SourceItem& item, const std::string& stored
 
     const uint64_t size = source.size();
     entry.encrypt = !settings_.password.empty();
-    entry.deflate = !settings_.storeOnly && size > 0 && !storesByExtension(storedName);
+    entry.deflate = !settings_.storeOnly && size > 0 && !hasStoredExtension(storedName, settings_.storeExtensions);
     entry.reserveZip64 = size >= kZip64ReserveFrom;
     if (entry.encrypt && settings_.encryption == Encryption::Traditional) {
         // The cipher's header holds the CRC, which a first pass over the file finds.
@@ -265,7 +263,32 @@ bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgres
     };
 
     uint64_t consumed = 0;
-    if (entry.source) {
+    DeflateAhead::Result early;
+    if (entry.deflate && ahead_) {
+        const auto it = aheadIndex_.find(entry.item);
+        if (it != aheadIndex_.end()) early = ahead_->take(it->second);
+        // Deflated from another state of the file than the one opened here: read it again.
+        if (early.ready && !early.sameFileAs(entry.source->status())) early = DeflateAhead::Result{};
+    }
+    if (early.ready) {
+        // Deflated ahead: hand the data on in pieces, counting the input they stand for.
+        for (size_t at = 0; at < early.deflated.size(); at += kChunk) {
+            const size_t n = std::min(kChunk, early.deflated.size() - at);
+            const uint64_t input = early.size * (at + n) / early.deflated.size() - consumed;
+            consumed += input;
+            if (!progress.advance(input)) {
+                failure->set(errUserCanceled, entry.item->diskPath);
+                return false;
+            }
+            if (!emit(early.deflated.data() + at, n)) return failWrite();
+        }
+        consumed = early.size;
+        // The data was read ahead: the file must still be the one read, as a reading here would find.
+        if (!entry.source->unchangedAt(entry.item->diskPath)) {
+            setSourceFailure(SourceStatus::Changed, entry.item->diskPath, failure);
+            return false;
+        }
+    } else if (entry.source) {
         DeflateStream deflater;
         if (entry.deflate && !deflater.start(deflateLevel(settings_.deflateType), emit)) {
             failure->set(errOutOfMemory, entry.item->diskPath);
@@ -296,7 +319,7 @@ bool ZipFormatWriter::writeEntry(EntryWrite& entry, OutputFile& out, DataProgres
         UncountedPass recount(progress);
         return writeEntry(entry, out, recount, failure);
     }
-    const uint32_t crc = entry.source ? entry.source->crc() : 0;
+    const uint32_t crc = early.ready ? early.crc : entry.source ? entry.source->crc() : 0;
     if (entry.encrypt && !aes && crc != entry.knownCrc) {
         setSourceFailure(SourceStatus::Changed, entry.item->diskPath, failure);
         return false;

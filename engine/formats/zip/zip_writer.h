@@ -1,4 +1,5 @@
-// Writing ZIP and JAR archives: new entries stored or deflated (zlib), optionally encrypted with
+// Writing ZIP and JAR archives: new entries stored or deflated (libdeflate on worker threads for
+// files up to 16 MiB, zlib streaming for larger ones), optionally encrypted with
 // WinZip AES-256 (AE-2) or the traditional PKWARE cipher, and the entries of an existing archive
 // copied byte for byte. Names are written as UTF-8 with the UTF-8 flag; zip64 fields appear only
 // where sizes, offsets or the entry count need them. No data descriptors: every local header
@@ -7,9 +8,11 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/model/enums.h"
+#include "engine/formats/zip/deflate_ahead.h"
 #include "engine/formats/zip/zip_update_directory.h"
 #include "engine/writing/update_job.h"
 
@@ -28,6 +31,8 @@ struct ZipWriteSettings {
 
 // zlib level for each DeflateType: S(uper fast) 1, F(ast) 3, N(ormal) 6, X (maximum) 9.
 int deflateLevel(TDeflateType type);
+// libdeflate level for each DeflateType: S 1, F 4, N 6, X 8 (its 8 beats zlib's 9 in size).
+int libdeflateLevel(TDeflateType type);
 
 class ZipFormatWriter : public ArchiveFormatWriter {
 public:
@@ -38,6 +43,7 @@ public:
                        WriteFailure* failure) override;
     bool start(OutputFile& out, WriteFailure* failure) override;
     bool copyEntry(size_t index, OutputFile& out, WriteFailure* failure) override;
+    void upcoming(const std::vector<const SourceItem*>& files) override;
     bool addEntry(const SourceItem& item, const std::string& storedName, OutputFile& out,
                   DataProgress& progress, WriteFailure* failure) override;
     bool finish(OutputFile& out, WriteFailure* failure) override;
@@ -46,9 +52,10 @@ private:
     struct EntryWrite;
     bool writeEntry(EntryWrite& entry, OutputFile& out, DataProgress& progress,
                     WriteFailure* failure);
-    bool storesByExtension(const std::string& name) const;
 
     const ZipWriteSettings& settings_;
+    std::unique_ptr<DeflateAhead> ahead_;
+    std::unordered_map<const SourceItem*, size_t> aheadIndex_;
     StoredArchive old_;
     int oldFd_ = -1;
     std::vector<CentralRecord> central_;

@@ -1,0 +1,289 @@
+// libDeflate: Vqz method 5, the catch-all codec. It receives every file no other rule takes, so
+// it looks at the bytes and picks a coder: JPEG data is recompressed exactly (the image codec's
+// JPEG XL path, verified by rebuilding), ELF and PE executables go through a branch filter for
+// their machine (x86 / x86-64 or ARM64) into LZMA2 (x86 code also through the branch split of
+// x86_split.h, whichever is smaller), text goes to the text codec's context model,
+// data that shrinks nowhere is kept as it is, and anything else becomes the smaller of raw
+// deflate at libdeflate's strongest and LZMA2. The stream's first byte names the coder (see
+// include/norvane/codec.h); its values all have bits 1 and 2 set, a block type no raw deflate
+// stream can begin with, so streams of earlier versions (plain raw deflate) still decode.
+// Options (VqzLib passes level + 1; 1..4): how hard each coder tries.
+#include "codecs/deflate/content_kind.h"
+#include "codecs/deflate/deflate_chunks.h"
+#include "codecs/deflate/lzma2_coder.h"
+#include "codecs/deflate/x86_split.h"
+#include "codecs/image/jpeg_picture.h"
+#include "codecs/support/host_output.h"
+#include "codecs/support/byte_feed.h"
+#include "codecs/text/text_stream.h"
+#include "common/byte_order.h"
+#include "common/codec_driver.h"
+#include "common/codec_io.h"
+#include "norvane/codec.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace norvane::catchall;
+using norvane::codec::DecodedOutput;
+
+enum Coder : uint8_t {
+    kStored = 0x06,
+    kDeflate = 0x07,
+    kLzma2 = 0x0E,
+    kX86Lzma2 = 0x0F,
+    kArm64Lzma2 = 0x16,
+    kJpeg = 0x17,
+    kText = 0x1E,
+    kX86Split = 0x1F,
+};
+
+// Up to this size x86 code is coded both ways (branch filter, branch split) and the smaller kept.
+constexpr uint64_t kBothWaysLimit = uint64_t(32) << 20;
+
+// Larger files are not read whole: they stream through LZMA2 alone.
+constexpr uint64_t kInMemoryLimit = uint64_t(128) << 20;
+
+class FileReader {
+public:
+    explicit FileReader(const char* path) {
+        if (!path) return;
+        fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        struct stat st {};
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+            size_ = uint64_t(st.st_size);
+            ok_ = true;
+        }
+    }
+    ~FileReader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    bool ok() const { return ok_; }
+    uint64_t size() const { return size_; }
+    bool read(uint8_t* buffer, size_t n) {
+        while (n > 0) {
+            const ssize_t got = ::read(fd_, buffer, n);
+            if (got <= 0) return false;
+            buffer += got;
+            n -= size_t(got);
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    bool ok_ = false;
+};
+
+DataReader memoryReader(const uint8_t* data) {
+    return [data, at = size_t(0)](uint8_t* buffer, size_t n) mutable {
+        std::memcpy(buffer, data + at, n);
+        at += n;
+        return true;
+    };
+}
+
+std::vector<uint8_t> withCoder(uint8_t coder) { return {coder}; }
+
+BranchFilter filterFor(Content content) {
+    return content == Content::X86Code ? BranchFilter::X86
+         : content == Content::Arm64Code ? BranchFilter::Arm64 : BranchFilter::None;
+}
+
+uint8_t lzmaCoderFor(BranchFilter filter) {
+    return filter == BranchFilter::X86 ? kX86Lzma2 : filter == BranchFilter::Arm64 ? kArm64Lzma2 : kLzma2;
+}
+
+bool codeInMemory(const std::vector<uint8_t>& data, int option, std::vector<uint8_t>* best) {
+    Content content = classify(data.data(), data.size());
+    if (content == Content::Jpeg) {
+        *best = withCoder(kJpeg);
+        if (norvane::image::compressJpeg(data, option, best)) return true;
+        content = Content::Other;  // a JPEG the recompression cannot restore exactly
+    }
+    if (content == Content::Incompressible) {
+        *best = withCoder(kStored);
+        best->insert(best->end(), data.begin(), data.end());
+        return true;
+    }
+    if (content == Content::Text) {
+        const int order = option <= 2 ? (option == 1 ? 6 : 12)
+                        : data.size() > (256u << 10) ? norvane::text::chooseOrder(data.data(), data.size())
+                                                     : norvane::text::kDefaultOrder;
+        *best = withCoder(kText);
+        return norvane::text::encodeText(data.data(), data.size(), order, best);
+    }
+    const BranchFilter filter = filterFor(content);
+    if (content == Content::X86Code) {
+        *best = withCoder(kX86Split);
+        if (!encodeX86Split(data.data(), data.size(), option, best)) return false;
+        if (data.size() > kBothWaysLimit) return true;
+        std::vector<uint8_t> filtered = withCoder(kX86Lzma2);
+        if (encodeLzma2(data.size(), filter, option, memoryReader(data.data()), &filtered) &&
+            filtered.size() < best->size())
+            best->swap(filtered);
+        return true;
+    }
+    *best = withCoder(lzmaCoderFor(filter));
+    if (!encodeLzma2(data.size(), filter, option, memoryReader(data.data()), best)) return false;
+    if (filter == BranchFilter::None) {
+        static constexpr int kDeflateLevels[] = {0, 6, 9, 12, 12};
+        std::vector<uint8_t> deflated = withCoder(kDeflate);
+        if (encodeDeflate(data.data(), data.size(), kDeflateLevels[option], &deflated) && deflated.size() < best->size())
+            best->swap(deflated);
+    }
+    return true;
+}
+
+// A file too large to hold: LZMA2 (behind a branch filter when its header says executable),
+// handed to the host as it is made.
+bool codeStreaming(FileReader& file, int option, ChunkCallback cb) {
+    const uint64_t size = file.size();
+    std::vector<uint8_t> head(4096);
+    if (!file.read(head.data(), head.size())) return false;
+    Content content = Content::Other;
+    switch (executableMachine(head.data(), head.size())) {
+    case Machine::X86: content = Content::X86Code; break;
+    case Machine::Arm64: content = Content::Arm64Code; break;
+    case Machine::None: break;
+    }
+    const BranchFilter filter = filterFor(content);
+    std::vector<uint8_t> out = withCoder(lzmaCoderFor(filter));
+    bool headUsed = false;
+    const DataReader read = [&](uint8_t* buffer, size_t n) {
+        if (!headUsed) {  // the first call asks for exactly the first 4096 bytes
+            headUsed = true;
+            std::memcpy(buffer, head.data(), n);
+            return n == head.size();
+        }
+        return file.read(buffer, n);
+    };
+    const EncodeReport report = [&](uint64_t done) {
+        const bool go = norvane::codec::callHost(cb, size, done, out.data(), out.size());
+        out.clear();
+        return go;
+    };
+    if (!encodeLzma2(size, filter, option, read, &out, report)) return false;
+    norvane::codec::callHost(cb, size, size, out.data(), out.size());
+    return true;
+}
+
+// Streams of earlier versions: raw deflate alone, decoded with zlib.
+class ZlibInflater : public norvane::codec::StreamCoder {
+public:
+    ~ZlibInflater() override {
+        if (ready_) inflateEnd(&stream_);
+    }
+    bool init() {
+        ready_ = inflateInit2(&stream_, -15) == Z_OK;
+        return ready_;
+    }
+    norvane::codec::CoderStatus code(const uint8_t*& in, size_t& inLen, uint8_t*& out, size_t& outLen,
+                                     bool) override {
+        constexpr size_t kMaxStep = 1u << 30;  // z_stream counts in uInt
+        const size_t inStep = std::min(inLen, kMaxStep), outStep = std::min(outLen, kMaxStep);
+        stream_.next_in = const_cast<Bytef*>(in);
+        stream_.avail_in = uInt(inStep);
+        stream_.next_out = out;
+        stream_.avail_out = uInt(outStep);
+        const int ret = inflate(&stream_, Z_NO_FLUSH);
+        const size_t usedIn = inStep - stream_.avail_in, usedOut = outStep - stream_.avail_out;
+        in += usedIn;
+        inLen -= usedIn;
+        out += usedOut;
+        outLen -= usedOut;
+        if (ret == Z_STREAM_END) return norvane::codec::CoderStatus::Done;
+        return ret == Z_OK || ret == Z_BUF_ERROR ? norvane::codec::CoderStatus::More
+                                                 : norvane::codec::CoderStatus::Failed;
+    }
+
+private:
+    bool ready_ = false;
+    z_stream stream_{};
+};
+
+bool decodeStored(norvane::StoredInput& input, DecodedOutput& out) {
+    std::vector<uint8_t> piece(norvane::codec::kDecodedPiece);
+    while (size_t n = input.read(piece.data(), piece.size()))
+        if (!out.write(piece.data(), n, uint64_t(input.position()))) return false;
+    return !input.failed();
+}
+
+bool decodeJpeg(norvane::StoredInput& input, DecodedOutput& out) {
+    std::vector<uint8_t> record, jpeg;
+    if (!input.readRest(&record) || record.size() < 4) return false;
+    // Recompression saves a fifth or so; a record promising far more than its data is hostile.
+    if (norvane::loadLe32(record.data()) > 4 * uint64_t(record.size()) + (1u << 20)) return false;
+    return norvane::image::decompressJpeg(record.data(), record.size(), &jpeg) &&
+           out.write(jpeg.data(), jpeg.size(), uint64_t(input.size()));
+}
+
+bool decodeSplit(norvane::StoredInput& input, DecodedOutput& out) {
+    std::vector<uint8_t> body, code;
+    return input.readRest(&body) && decodeX86Split(body.data(), body.size(), &code) &&
+           out.write(code.data(), code.size(), uint64_t(input.size()));
+}
+
+bool decodeText(norvane::StoredInput& input, DecodedOutput& out) {
+    norvane::codec::StoredFeed feed(input);
+    return norvane::text::decodeText(feed, norvane::codec::kDecodedPiece, [&](const uint8_t* data, size_t n) {
+        return out.write(data, n, 1 + feed.consumed());
+    }) && feed.atEnd() && !feed.failed();
+}
+
+}  // namespace
+
+extern "C" CODEC_API int32_t NORVANE_STDCALL CompressFile(COMPRESS_PARA_STRUCT* para, ChunkCallback cb) {
+    try {
+        if (!para || !cb) return 0;
+        FileReader file(para->sourcePath);
+        if (!file.ok() || para->option < 1 || para->option > 4) return 0;
+        if (file.size() > kInMemoryLimit) return codeStreaming(file, para->option, cb) ? 1 : 0;
+        std::vector<uint8_t> data(size_t(file.size())), coded;
+        if (!file.read(data.data(), data.size()) || !codeInMemory(data, para->option, &coded)) return 0;
+        return norvane::codec::deliverCoded(cb, data.size(), coded) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+extern "C" CODEC_API int32_t NORVANE_STDCALL DeCompressFile(DECOMPRESS_PARA_STRUCT* para, ChunkCallback cb) {
+    try {
+        if (!para || !cb || para->level < 1 || para->level > 4) return 0;
+        norvane::StoredInput input(para);
+        uint8_t coder = 0;
+        if (!input.ok() || input.read(&coder, 1) != 1) return 0;
+        DecodedOutput out(cb, uint64_t(input.size()));
+        bool ok;
+        switch (coder) {
+        case kStored: ok = decodeStored(input, out); break;
+        case kDeflate: ok = decodeDeflate(input, out); break;
+        case kLzma2: ok = decodeLzma2(input, BranchFilter::None, out); break;
+        case kX86Lzma2: ok = decodeLzma2(input, BranchFilter::X86, out); break;
+        case kArm64Lzma2: ok = decodeLzma2(input, BranchFilter::Arm64, out); break;
+        case kJpeg: ok = decodeJpeg(input, out); break;
+        case kText: ok = decodeText(input, out); break;
+        case kX86Split: ok = decodeSplit(input, out); break;
+        default:
+            return norvane::codec::decompressFile(para, cb, []() -> std::unique_ptr<norvane::codec::StreamCoder> {
+                auto coder = std::make_unique<ZlibInflater>();
+                if (!coder->init()) return nullptr;
+                return coder;
+            });
+        }
+        if (!ok) return 0;
+        out.finish();
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,76 @@
+// Handing coded or decoded bytes to the host's chunk callback the way the codec interface asks:
+// compression reports after every 4096 input bytes (whatever output there is by then), and
+// decompression in pieces of exactly 256 KiB with the last one shorter. The last call of a call
+// that has finished its work has nothing left to stop, so its reply is not used.
+#pragma once
+
+#include "norvane/codec.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace norvane::codec {
+
+inline constexpr size_t kReportStep = 4096;
+inline constexpr size_t kDecodedPiece = 256 * 1024;
+
+// One call of the host's callback; true when it answered go on.
+inline bool callHost(ChunkCallback cb, uint64_t total, uint64_t done, const uint8_t* data, size_t n) {
+    DLL_CALLBACK_STRUCT record{};
+    record.total = int32_t(uint32_t(total));  // the interface carries the low 32 bits
+    record.done = int32_t(uint32_t(done));
+    record.length = int32_t(n);
+    record.chunk = n ? data : nullptr;
+    return cb(0, &record) != 0;
+}
+
+// Hands a coded stream made in memory from `total` input bytes to the host, one call per 4096
+// input bytes with the matching share of the output; false when the host stops before the end.
+inline bool deliverCoded(ChunkCallback cb, uint64_t total, const std::vector<uint8_t>& coded) {
+    size_t sent = 0;
+    for (uint64_t done = std::min<uint64_t>(kReportStep, total);; done = std::min(done + kReportStep, total)) {
+        const size_t upTo = total ? size_t(coded.size() * done / total) : coded.size();
+        const bool last = done == total;
+        const size_t end = last ? coded.size() : upTo;
+        const bool go = callHost(cb, total, done, coded.data() + sent, end - sent);
+        sent = end;
+        if (last) return true;
+        if (!go) return false;
+    }
+}
+
+// Collects decoded bytes and passes them on in pieces of exactly kDecodedPiece bytes.
+class DecodedOutput {
+public:
+    DecodedOutput(ChunkCallback cb, uint64_t inputTotal) : cb_(cb), total_(inputTotal) {
+        buffer_.reserve(kDecodedPiece);
+    }
+    bool write(const uint8_t* data, size_t n, uint64_t inputDone) {
+        while (n > 0) {
+            const size_t take = std::min(n, kDecodedPiece - buffer_.size());
+            buffer_.insert(buffer_.end(), data, data + take);
+            data += take;
+            n -= take;
+            if (buffer_.size() == kDecodedPiece) {
+                const bool go = callHost(cb_, total_, inputDone, buffer_.data(), buffer_.size());
+                buffer_.clear();
+                if (!go) return false;
+            }
+        }
+        return true;
+    }
+    // The rest, once decoding has ended well.
+    void finish() {
+        if (!buffer_.empty()) callHost(cb_, total_, total_, buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+private:
+    ChunkCallback cb_;
+    uint64_t total_;
+    std::vector<uint8_t> buffer_;
+};
+
+}  // namespace norvane::codec
