@@ -323,7 +323,8 @@ HeaderStatus ReadLhaHeader(const FileSource& file, int64_t offset, LhaHeader* ou
         // A level 2 header whose size is a multiple of 256 also starts with 0.
         if (got < static_cast<int64_t>(sizeof head) || !isMethodTag(head + 2) || head[20] != 2) return HeaderStatus::End;
     }
-    if (got < static_cast<int64_t>(sizeof head)) return HeaderStatus::End;  // a few stray bytes
+    // A few stray bytes end the archive; a header whose method tag shows was cut short.
+    if (got < static_cast<int64_t>(sizeof head)) return got >= 7 && isMethodTag(head + 2) ? HeaderStatus::Truncated : HeaderStatus::End;
     if (!isMethodTag(head + 2)) return HeaderStatus::Damaged;
     return readBody(file, offset, head, out);
 }

@@ -62,9 +62,17 @@ bool LhaReader::open(const ReaderSource& src, ReadError* err) {
     nameEncoding_ = src.nameEncoding;
     offset_ = std::max<int64_t>(0, src.startOffset);
     LhaHeader first;
-    if (ReadLhaHeader(file_, offset_, &first) != HeaderStatus::Entry) {
+    const HeaderStatus status = ReadLhaHeader(file_, offset_, &first);
+    if (status != HeaderStatus::Entry) {
         const int64_t found = lha::FindLhaHeader(file_, offset_, kStubSearch);
-        if (found >= 0) offset_ = found;
+        if (found < 0) return true;
+        // Inside a self-extracting program the detected start may be a method tag in its code; in
+        // a plain archive a first header that does not read is damage, said as the archive opens.
+        if (src.type != atLhaExe && src.type != atLzhExe)
+            *err = {status == HeaderStatus::BadChecksum ? errHeaderCrc : errBadFileHeader,
+                    "LHA header at offset " + std::to_string(offset_) + " skipped; read on from offset " +
+                        std::to_string(found)};
+        offset_ = found;
     }
     return true;
 }
