@@ -2,6 +2,8 @@
 // shown, the longest time the window goes without painting meanwhile, how long sorting the
 // shown rows takes for each key, and how many shell type queries the type cache lets through.
 // Run by bench/gui_bench.sh; not a test. With --make-vqz ARCHIVE ITEM... it makes a Vqz archive.
+#include "stall_meter.h"
+
 #include "core/main_window.h"
 #include "core/program.h"
 #include "dialogs/settings_store.h"
@@ -16,37 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-double Milliseconds(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
-
-// The longest gap between ticks of a 5 ms timer: how long the window could not repaint.
-class StallMeter : public QObject {
-public:
-    StallMeter() {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            const double now = Milliseconds(clock_);
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start(5);
-    }
-    double stop() {
-        const double now = Milliseconds(clock_);
-        longest_ = std::max(longest_, now - last_);
-        timer_.stop();
-        return longest_;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    double last_ = 0, longest_ = 0;
-};
 
 int32_t NORVANE_STDCALL GoOn(intptr_t, ProgressInfo*) { return rcContinue; }
 

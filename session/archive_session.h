@@ -12,11 +12,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/detect/arc_type.h"
 #include "engine/formats/registry.h"
+#include "session/engine_writer_settings.h"
 #include "session/session_observer.h"
 
 namespace norvane::session {
@@ -88,6 +90,9 @@ struct AddSettings {
     int pathMode = 2;     // 1 names only, 2 relative to the item, 3 full path without the root
     bool lossyImages = false;
     Choice onConflict = Choice::Rename;  // YesToAll / NoToAll answer every query; Rename: ask
+    // Engine archives: the writer as the window's dialogs configure it; the four values above
+    // then only matter for Vqz.
+    std::optional<EngineWriterSettings> engineWriter;
 };
 
 struct ExtractSettings {

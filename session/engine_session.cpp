@@ -185,18 +185,24 @@ public:
     Result add(const std::vector<std::string>& items, const AddSettings& settings,
                SessionObserver& observer) override {
         std::unique_ptr<TCompBase> writer;
-        if (Result r = writerFor(writer, false); !r.ok()) return r;
-        writer->Switch = swAdd;
-        writer->CompressMethod = settings.level == 0 ? cmStore : writer->CompressMethod;
-        writer->DeflateType = settings.level == 1 ? dtDeflateF : settings.level == 2 ? dtDeflateN : dtDeflateX;
-        // Mode 2 keeps the name of a folder that is added (docs/a.txt for "docs"), as Vqz does.
-        writer->StoredDirNames = settings.pathMode == 1   ? sdNone
-                                 : settings.pathMode == 3 ? sdAbsoluteNoDrv
-                                                          : sdRelativeStoreStart;
-        writer->RecurseDirs = settings.recurse;
-        writer->StoreEmptySubDirs = true;
-        writer->IncludeHiddenDirs = true;
-        writer->Attributes = {fsZeroAttr, fsReadOnly, fsHidden, fsArchive, fsCompressed, fsEncrypted};
+        const EngineWriterSettings* dialog = settings.engineWriter ? &*settings.engineWriter : nullptr;
+        if (Result r = writerFor(writer, false, dialog ? dialog->writer : engine::WriterClass::None); !r.ok())
+            return r;
+        if (dialog) {
+            configure(*writer, *dialog);
+        } else {
+            writer->Switch = swAdd;
+            writer->CompressMethod = settings.level == 0 ? cmStore : writer->CompressMethod;
+            writer->DeflateType = settings.level == 1 ? dtDeflateF : settings.level == 2 ? dtDeflateN : dtDeflateX;
+            // Mode 2 keeps the name of a folder that is added (docs/a.txt for "docs"), as Vqz does.
+            writer->StoredDirNames = settings.pathMode == 1   ? sdNone
+                                     : settings.pathMode == 3 ? sdAbsoluteNoDrv
+                                                              : sdRelativeStoreStart;
+            writer->RecurseDirs = settings.recurse;
+            writer->StoreEmptySubDirs = true;
+            writer->IncludeHiddenDirs = true;
+            writer->Attributes = {fsZeroAttr, fsReadOnly, fsHidden, fsArchive, fsCompressed, fsEncrypted};
+        }
         writer->SetPassword(password());
         for (const std::string& item : items) {
             std::error_code ec;
@@ -204,6 +210,21 @@ public:
             if (fs::is_directory(p, ec) && p.back() != '/') p += '/';
             writer->FileSpec.push_back(p);
         }
+        writer->OnRecurseDir = [&](TArcComponent&, const std::string& folder) {
+            observer.itemStarted(Step::Scanning, folder);
+        };
+        // Two new files under one name: the later one is renamed, skipped, or every later one is
+        // skipped (NoToAll), as the observer answers.
+        bool skipAllDuplicates = false;
+        writer->OnRenameDupeFile = [&](TArcComponent&, const std::string& name, std::string& newName, bool& rename) {
+            rename = false;
+            if (skipAllDuplicates) return;
+            const ConflictAnswer a = observer.askDuplicate(name);
+            if (a.choice == Choice::NoToAll) skipAllDuplicates = true;
+            if (a.choice != Choice::Rename || a.newName.empty()) return;
+            newName = a.newName;
+            rename = true;
+        };
         Choice policy = settings.onConflict;
         TCompBase& w = *writer;
         writer->OnReplaceFile = [&](TArcComponent&, const std::string& name, const std::string&, TDateTime date,
@@ -224,6 +245,7 @@ public:
                 ::stat(file.c_str(), &st);
                 Conflict c;
                 c.name = file;
+                c.existingPath = file;
                 c.existingSize = st.st_size;
                 c.existingTime = DosFromDateTime(date);
                 const TArcEntry& incoming = s.CurrentEntry();  // the file that would replace it
@@ -311,12 +333,32 @@ private:
         };
     }
 
+    static void configure(TCompBase& w, const EngineWriterSettings& s) {
+        w.Switch = s.mode;
+        w.DateAttribute = s.dateAttribute;
+        w.StoredDirNames = s.storedDirNames;
+        w.DefaultDir = s.defaultDir;
+        w.RecurseDirs = s.recurse;
+        w.StoreEmptySubDirs = s.storeEmptySubDirs;
+        w.IncludeHiddenDirs = s.includeHiddenDirs;
+        w.EncryptHeaders = s.encryptHeaders;
+        w.Attributes = s.attributes;
+        if (s.method) w.CompressMethod = *s.method;
+        if (s.deflateType) w.DeflateType = *s.deflateType;
+        w.StoreFilesOfType = s.storeFilesOfType;
+        if (!s.tempDir.empty()) w.TempDir = s.tempDir;
+    }
+
     // The writer for an existing archive's type, or for a new one's name. An existing file must
     // be an archive the engine changes before anything is written into it.
-    Result writerFor(std::unique_ptr<TCompBase>& writer, bool deleting) {
+    // newWriter: the writer a new archive gets (None: the one its extension names).
+    Result writerFor(std::unique_ptr<TCompBase>& writer, bool deleting,
+                     engine::WriterClass newWriter = engine::WriterClass::None) {
         if (exists(path())) {
             if (Result r = open(); !r.ok()) return r;
             writer = NewCompressorFor(type_);
+        } else if (newWriter != engine::WriterClass::None) {
+            writer = NewCompressor(newWriter);
         } else {
             writer = NewCompressorForNewArchive(path());
         }
@@ -441,10 +483,19 @@ private:
         w.OnNonWriteableArchive = [&](TArcComponent&, const std::string& archive, bool& write) {
             write = observer.askWriteReadOnly(archive);
         };
-        w.OnBegin = [&, step](TArcComponent& s, const std::string& name, int, bool& go) {
-            observer.itemStarted(step, name);
+        w.OnBegin = [&, step](TArcComponent& s, const std::string& name, int count, bool& go) {
+            // A count of -1: the entries the archive keeps are being copied, not an item.
+            if (count == -1)
+                observer.archiveStage(ArchiveStage::CopyingEntries);
+            else
+                observer.itemStarted(step, name);
             if (stopWhenInterrupted(s, observer)) go = false;
         };
+        w.OnTmpFileMoveBegin = [&](TArcComponent&, const std::string&, const std::string&) {
+            observer.archiveStage(ArchiveStage::Replacing);
+        };
+        w.OnTmpFileProgress = [&](TArcComponent&, uint8_t, uint8_t byArchive) { observer.progress(-1, byArchive); };
+        w.OnTmpFileMoveEnd = [&](TArcComponent&) { observer.archiveStage(ArchiveStage::Replaced); };
         if (step == Step::Deleting)
             w.OnDeleteFile = [&](TArcComponent&, const std::string& name, int, int) {
                 observer.itemDone(step, name, -1, -1);

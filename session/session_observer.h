@@ -13,11 +13,17 @@ namespace norvane::session {
 // What a job is doing with an item.
 enum class Step { Scanning, Adding, Extracting, Testing, Deleting };
 
+// The stages of rewriting an archive around its items: the entries it keeps are copied into the
+// new file, then the new file takes the archive's place.
+enum class ArchiveStage { CopyingEntries, Replacing, Replaced };
+
 // A target that exists already: on adding, an entry of the same name; on extracting, a file.
 struct Conflict {
     bool extracting = false;
     std::string name;          // entry name (adding) or target relative to the destination (extracting)
-    std::string existingPath;  // extracting: the file on disk, as a full path
+    // The file on disk, as a full path: extracting, and adding to gzip (which writes whole
+    // files, so the file in the way is replaced, not an entry). Empty for an archive entry.
+    std::string existingPath;
     int64_t existingSize = 0, incomingSize = 0;
     uint32_t existingTime = 0, incomingTime = 0;  // DOS date and time
 };
@@ -45,8 +51,13 @@ public:
     // Percentages of the current item and of the whole job (-1 when unknown).
     virtual void progress(int /*itemPercent*/, int /*overallPercent*/) {}
     virtual void tested(const std::string& /*name*/, bool /*ok*/) {}
+    virtual void archiveStage(ArchiveStage /*stage*/) {}
 
     virtual ConflictAnswer askConflict(const Conflict& /*conflict*/) { return {}; }
+    // Adding: two of the new files would be stored under one name (name). Rename with newName
+    // stores the later one under that name; No skips it; NoToAll skips it and every later one of
+    // the job without asking again.
+    virtual ConflictAnswer askDuplicate(const std::string& /*name*/) { return {}; }
     // An encrypted entry needs a password: true with the password to try, false to stop asking.
     // A session asks a few times per archive at most, however many entries are encrypted.
     virtual bool askPassword(const std::string& /*entryName*/, std::string& /*password*/) { return false; }

@@ -145,8 +145,10 @@ TEST_F(WritingCli, AddsKilledAtRandomPointsLeaveTheOldArchiveAndNothingElse) {
         fs::rename(dir_ / "timing.copy", dir_ / archive);
 
         std::mt19937 rng(2024);
+        // A loaded machine may finish some adds before their kill point: draw further points until
+        // eight adds were really cut short (bounded, so a machine where nothing lands still fails).
         int landed = 0;
-        for (int round = 0; round < 8; ++round) {
+        for (int round = 0; round < 32 && landed < 8; ++round) {
             const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<long>(0, whole.count())(rng));
             SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " of " + std::to_string(whole.count()) + " ms");
             const pid_t pid = startAdd(archive);
@@ -161,7 +163,7 @@ TEST_F(WritingCli, AddsKilledAtRandomPointsLeaveTheOldArchiveAndNothingElse) {
                 WriteText(dir_ / archive, before);
             }
         }
-        EXPECT_GE(landed, 4);
+        EXPECT_EQ(landed, 8);
         fs::remove_all(dir_ / "src");
         fs::remove_all(dir_ / "old");
     }

@@ -5,6 +5,11 @@
 #include "core/item_sort.h"
 #include "platform/shell_types.h"
 
+namespace {
+// The store keeps the archive's backslashes between folders; the list shows this platform's '/'.
+QString ShownPath(const QString& path) { return QString(path).replace(u'\\', u'/'); }
+}  // namespace
+
 FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void FileListModel::setRows(std::vector<TShellItem*>* items, bool parentRow) {
@@ -101,7 +106,7 @@ QString FileListModel::cellText(int row, int column) const {
         switch (column) {
         case colName: return item->Name;
         case colType: return item->TypeName;
-        case colPath: return item->Path;
+        case colPath: return ShownPath(item->Path);
         default: return QString();
         }
     }
@@ -113,7 +118,7 @@ QString FileListModel::cellText(int row, int column) const {
     case colOriginal: return FormatGrouped(item->OriginalSize);
     case colRatio: return cabinet_ ? QStringLiteral("???") : item->Ratio;
     case colAttributes: return FormatAttributes(item->Attributes);
-    case colPath: return item->Path;
+    case colPath: return ShownPath(item->Path);
     case colCrc: return item->Crc;
     case colEncrypted: return item->Encrypted ? texts_.encrypted : texts_.notEncrypted;
     default: return QString();

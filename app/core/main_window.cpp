@@ -13,6 +13,7 @@
 #include "dialogs/recent_files.h"
 #include "dialogs/settings_store.h"
 #include "dialogs/file_dialog_texts.h"
+#include "flows/command_line_add.h"
 #include "platform/desktop_services.h"
 #include "platform/temp_cleanup.h"
 
@@ -37,6 +38,7 @@
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     TempCleanup::ProcessStartTime();
     BuildWidgets();
+    setAcceptDrops(true);
     BuildActions();
     BuildMenus();
     BuildToolBar();
@@ -284,8 +286,12 @@ bool TfrmMain::ProcessCommandLine(const QStringList& params) {
         QStringLiteral(".6"),  QStringLiteral(".7"),  QStringLiteral(".13"), QStringLiteral(".8"),
         QStringLiteral(".14"),
     };
-    // The extract and add jobs are wired with the extract and add flows; any other command
-    // beginning with "." ends the program at once.
+    // The extract jobs are wired with the extract flows; any other command beginning with "."
+    // ends the program at once.
+    if (CommandLineAdd::IsAddJob(p1)) {
+        CommandLineAdd::Run(*this, addState_, p1, p2);
+        return true;
+    }
     if (kJobs.contains(p1))
         std::fprintf(stderr, "norvane: the command-line job %s is not available yet\n", qPrintable(p1));
     return true;

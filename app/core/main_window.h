@@ -8,9 +8,14 @@
 #include "core/folder_paths.h"
 #include "core/item_store.h"
 #include "core/type_info_cache.h"
+#include "dialogs/choose_task_dialog.h"
 #include "dialogs/config_dialog.h"
 #include "dialogs/language.h"
 #include "dialogs/output_window.h"
+#include "dialogs/save_archive_dialog.h"
+#include "dialogs/set_password_dialog.h"
+#include "flows/add_context.h"
+#include "flows/add_flow.h"
 #include "flows/flow_context.h"
 #include "session/archive_session.h"
 
@@ -38,7 +43,7 @@ class TRecentFiles;
 class TFileDialogTexts;
 }  // namespace norvane
 
-class TfrmMain : public QMainWindow, public norvane::TSettingsHost, public FlowContext {
+class TfrmMain : public QMainWindow, public norvane::TSettingsHost, public FlowContext, public AddFlowContext {
     Q_OBJECT
 public:
     // The state index of the two special tree nodes, and of "no folder shown".
@@ -58,6 +63,9 @@ public:
     // The long-lived windows created after this one; the main window uses them, never owns them.
     void SetConfigDialog(norvane::TfrmConfig* dialog) { configDialog_ = dialog; }
     void SetOutputWindow(norvane::TfrmViewOutput* window) { outputWindow_ = window; }
+    void SetSetPasswordDialog(norvane::TfrmSetPassword* dialog) { setPasswordDialog_ = dialog; }
+    void SetSaveArchiveDialog(norvane::TfrmSaveArchive* dialog) { saveArchiveDialog_ = dialog; }
+    void SetChooseTaskDialog(norvane::TfrmChooseTask* dialog) { chooseTaskDialog_ = dialog; }
     norvane::TfrmConfig* ConfigDialog() const { return configDialog_; }
 
     // The command line (program name excluded). True when a job ran (or none may run) and the
@@ -66,7 +74,7 @@ public:
 
     // ---- Open-archive state ----
     bool OpenArchive(const QString& path);
-    void OpenAndShowArchive(const QString& path);
+    void OpenAndShowArchive(const QString& path) override;
     void OpenRecentFile(const QString& path);
     void CloseArchive();
     void RefreshArchive();
@@ -74,9 +82,9 @@ public:
     // on, and lists the open archive again with it.
     void ChooseNameEncoding(const std::string& encoding);
     void ClearItemStore();
-    void DisableArchiveCommands();
+    void DisableArchiveCommands() override;
     void EnableArchiveCommands();
-    void ResetToNoArchive();
+    void ResetToNoArchive() override;
     static bool IsOwnArchiveFile(const QString& path);
     bool ArchiveIsOpen() const;
     bool OwnFormatOpen() const { return ownFormatOpen_; }
@@ -135,6 +143,28 @@ public:
     void OwnArchiveCommentSaved(const QByteArray& comment) override;
     void ReopenArchive() override;
 
+    // ---- The add routes (flows/add_flow.h) ----
+    void NewArchiveCommand();
+    void AddFilesCommand();
+    void PasswordCommand();
+    // Files dropped on the window.
+    void DropFiles(const QStringList& paths);
+    AddFlowState& AddState() { return addState_; }
+
+    // ---- AddFlowContext ----
+    QWidget* AddParent() override { return isVisible() ? this : nullptr; }
+    norvane::TfrmViewOutput* OutputWindow() override { return outputWindow_; }
+    norvane::TfrmSetPassword* SetPasswordDialog() override { return setPasswordDialog_; }
+    norvane::TfrmSaveArchive* SaveArchiveDialog() override { return saveArchiveDialog_; }
+    norvane::TfrmChooseTask* ChooseTaskDialog() override { return chooseTaskDialog_; }
+    bool ConfirmCompress() const override;
+    norvane::session::ArchiveSession* OpenArchiveSession() override { return session_.get(); }
+    const norvane::session::Capabilities& OpenArchiveCapabilities() const override { return caps_; }
+    QString OpenArchiveFile() const override { return OpenArchivePath(); }
+    bool OwnArchiveOpen() const override { return session_ && ownFormatOpen_; }
+    void ClearShownArchive() override;
+    int ShowChangedArchive(const QString& path) override;
+
     // ---- norvane::TSettingsHost ----
     int ListColumnWidth(int column) const override;
     void SetListColumnWidth(int column, int width) override;
@@ -148,6 +178,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -231,6 +263,9 @@ private:
     norvane::TLanguage Language1;
     QPointer<norvane::TfrmConfig> configDialog_;
     QPointer<norvane::TfrmViewOutput> outputWindow_;
+    QPointer<norvane::TfrmSetPassword> setPasswordDialog_;
+    QPointer<norvane::TfrmSaveArchive> saveArchiveDialog_;
+    QPointer<norvane::TfrmChooseTask> chooseTaskDialog_;
     std::unique_ptr<norvane::TRecentFiles> recentFiles_;
 
     // Open-archive state: the session of the open archive (null when none), what it allows and
@@ -246,7 +281,7 @@ private:
     std::string nameEncoding_;  // the View menu's choice, given to every session
     ItemStore store_;
     TypeInfoCache typeCache_;
-    QStringList FilesToAdd;  // filled by the add and drop flows
+    AddFlowState addState_;  // FilesToAdd and the rename flags of the add routes
 
     // Tree, list, sort and selection state.
     NodeRegistry nodeRegistry_;

@@ -320,7 +320,9 @@ QStringList TfrmMain::SelectedArchivePaths() const {
     for (int row : SelectedRows()) {
         const QString caption = listModel_->cellText(row, FileListModel::colName);
         if (listModel_->isParentRow(row) || caption == QLatin1String("..")) continue;
-        const QString path = listModel_->cellText(row, FileListModel::colPath);
+        // The stored path (the list shows it with '/', the archive keeps its own separators).
+        const TShellItem* item = listModel_->itemAt(row);
+        const QString path = item ? item->Path : listModel_->cellText(row, FileListModel::colPath);
         const bool file = !listModel_->cellText(row, FileListModel::colPacked).isEmpty();
         if (own) {
             paths.append(file ? path + caption : path + caption + u'\\');

@@ -57,6 +57,9 @@ private:
 
 std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// The recent list keeps absolute paths, so an entry opens from any current folder.
+QString AbsolutePath(const QString& path) { return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath(); }
+
 }  // namespace
 
 bool TfrmMain::ArchiveIsOpen() const { return session_ != nullptr; }
@@ -114,7 +117,8 @@ void TfrmMain::ForgetArchive() {
 }
 
 bool TfrmMain::OpenArchive(const QString& requested) {
-    QString path = requested;
+    // Relative to the folder the program was in, before opening changes it.
+    QString path = requested.isEmpty() || requested.startsWith(u'~') ? requested : AbsolutePath(requested);
     SetCommandsEnabled({QStringLiteral("MMOpenArc"), QStringLiteral("TBOpenArc")}, false);
     listModel_->setRows(nullptr, false);
     {
@@ -142,19 +146,19 @@ bool TfrmMain::OpenArchive(const QString& requested) {
         if (result) {
             session_ = std::move(archive);
             SetTitle(QFileInfo(path).fileName());
-            recentFiles_->Touch(path, false);
+            recentFiles_->Touch(AbsolutePath(path), false);
         } else {
             caps_ = {};
             ClearItemStore();
             ShowInformation(this, Msg("M03"));
-            recentFiles_->Touch(path, true);
+            recentFiles_->Touch(AbsolutePath(path), true);
         }
         SetCommandsEnabled({QStringLiteral("MMOpenArc"), QStringLiteral("TBOpenArc")}, true);
         return result;
     }
 
     if (!QFileInfo::exists(path)) {
-        recentFiles_->Touch(path, true);
+        recentFiles_->Touch(AbsolutePath(path), true);
         ShowInformation(this, Msg("M155"));
         return false;
     }
@@ -181,7 +185,7 @@ bool TfrmMain::OpenArchive(const QString& requested) {
     session_ = std::move(archive);
     SetTitle(QFileInfo(path).fileName());
     SetCommandsEnabled({QStringLiteral("MMOpenArc"), QStringLiteral("TBOpenArc")}, true);
-    recentFiles_->Touch(path, false);
+    recentFiles_->Touch(AbsolutePath(path), false);
     return true;
 }
 
@@ -206,7 +210,7 @@ void TfrmMain::OpenAndShowArchive(const QString& requested) {
 void TfrmMain::OpenRecentFile(const QString& path) {
     if (!QFileInfo::exists(path)) {
         ShowInformation(this, QStringLiteral("不能打开文件") + path + QStringLiteral(",文件被删除或移动！"));
-        recentFiles_->Touch(path, true);
+        recentFiles_->Touch(AbsolutePath(path), true);
         CloseArchive();
         return;
     }

@@ -206,17 +206,22 @@ void TfrmMain::BuildActions() {
     connect(open, &QAction::triggered, this, &TfrmMain::RunOpenCommand);
     auto add = AddAction(QStringLiteral("AtNewArchive"), QStringLiteral("新建压缩包(&N)..."));
     add->setIcon(ThemeIcon({QStringLiteral("document-new")}, QStyle::SP_FileIcon));
+    connect(add, &QAction::triggered, this, &TfrmMain::NewArchiveCommand);
+    connect(AddAction(QStringLiteral("AtAddFiles"), QStringLiteral("添加文件(&A)...")), &QAction::triggered, this,
+            &TfrmMain::AddFilesCommand);
+    connect(AddAction(QStringLiteral("AtPassword"), QStringLiteral("密码保护(&P)...")), &QAction::triggered, this,
+            &TfrmMain::PasswordCommand);
 
-    // Commands whose flows belong to the add, extract, view, test, delete, conversion, repair,
+    // Commands whose flows belong to the extract, view, test, delete, conversion, repair,
     // encoding, export, print, mail, properties and file-operation work. They keep their state
     // here and do nothing else yet.
     const QStringList laterActions = {
-        QStringLiteral("AtNewArchive"),  QStringLiteral("AtMoveArchive"),  QStringLiteral("AtCopyArchive"),
+        QStringLiteral("AtMoveArchive"),  QStringLiteral("AtCopyArchive"),
         QStringLiteral("AtDelArchive"),  QStringLiteral("AtRenameArchive"), QStringLiteral("AtEmailArctive"),
-        QStringLiteral("AtProperties"),  QStringLiteral("AtPrintFileList"), QStringLiteral("AtAddFiles"),
+        QStringLiteral("AtProperties"),  QStringLiteral("AtPrintFileList"),
         QStringLiteral("AtExtractTo"),   QStringLiteral("AtDeleteFile"),  QStringLiteral("AtTestArcFile"),
         QStringLiteral("AtViewFile"),    QStringLiteral("AtArctoArc"),    QStringLiteral("AtZipFix"),
-        QStringLiteral("AtUUencode"),    QStringLiteral("AtPassword"),    QStringLiteral("AtMakeSFX"),
+        QStringLiteral("AtUUencode"),    QStringLiteral("AtMakeSFX"),
         QStringLiteral("AtExportList"),
     };
     for (const QString& name : laterActions) {

@@ -1,11 +1,13 @@
-// Start-up in the design's order. The set-password dialog, the compact new-archive dialog, the
-// task-choice dialog and the password prompt join the long-lived windows with the flows that use
-// them (password protection, adding, extracting); they are created here, after the settings
-// dialog and around the output window, in that order.
+// Start-up in the design's order: the main window, the settings dialog, the set-password dialog,
+// the compact new-archive dialog, the task-choice dialog, the output window. The password prompt
+// joins them with the extract flows.
 #include "core/program.h"
 
 #include "core/main_window.h"
+#include "dialogs/choose_task_dialog.h"
 #include "dialogs/output_window.h"
+#include "dialogs/save_archive_dialog.h"
+#include "dialogs/set_password_dialog.h"
 #include "dialogs/standard_captions.h"
 #include "platform/shell_types.h"
 
@@ -30,6 +32,11 @@ ProgramWindows CreateProgramWindows() {
     windows.main = std::make_unique<TfrmMain>();
     windows.config = new norvane::TfrmConfig(*windows.main, windows.main.get());
     windows.main->SetConfigDialog(windows.config);
+    auto* setPassword = new norvane::TfrmSetPassword(windows.main.get());
+    windows.main->SetSetPasswordDialog(setPassword);
+    auto* saveArchive = new norvane::TfrmSaveArchive(setPassword, windows.main.get());
+    windows.main->SetSaveArchiveDialog(saveArchive);
+    windows.main->SetChooseTaskDialog(new norvane::TfrmChooseTask(windows.main.get()));
     windows.output = new norvane::TfrmViewOutput(windows.main.get());
     windows.main->SetOutputWindow(windows.output);
     return windows;
@@ -38,9 +45,12 @@ ProgramWindows CreateProgramWindows() {
 int RunProgram(QApplication& app, const QStringList& params) {
     ProgramWindows windows = CreateProgramWindows();
     if (!params.isEmpty() && windows.main->ProcessCommandLine(params)) {
-        if (windows.output->HasLines()) windows.output->exec();
+        // A job that left lines in the output window did not do all it was asked to: the lines
+        // are shown, and the exit code says so to whoever started the job.
+        const bool failed = windows.output->HasLines();
+        if (failed) windows.output->exec();
         windows.main.reset();
-        return 0;
+        return failed ? 1 : 0;
     }
     windows.main->show();
     return app.exec();

@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(model.cellText(0, FileListModel::colPath), QString());
         QCOMPARE(model.cellText(1, FileListModel::colType), u"Folder"_qs);
         QCOMPARE(model.cellText(1, FileListModel::colPacked), QString());
-        QCOMPARE(model.cellText(1, FileListModel::colPath), u"x\\"_qs);
+        QCOMPARE(model.cellText(1, FileListModel::colPath), u"x/"_qs);
         QCOMPARE(model.cellText(1, FileListModel::colEncrypted), QString());
         QCOMPARE(model.cellText(2, FileListModel::colName), u"alpha.txt+"_qs);
         QCOMPARE(model.cellText(2, FileListModel::colPacked), grouped(1234567));

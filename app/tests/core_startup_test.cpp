@@ -282,7 +282,6 @@ private slots:
         QTest::addColumn<QString>("stderrText");
         QTest::newRow("unknown") << QStringList{u".x"_s} << QString();
         QTest::newRow("extract job") << QStringList{u".2"_s, u"/nonexistent/a.zip"_s} << u"not available yet"_s;
-        QTest::newRow("add job") << QStringList{u".11"_s, u"/nonexistent/folder"_s} << u"not available yet"_s;
     }
     void programEndsAtOnceForJobsAndUnknownSwitches() {
         QFETCH(QStringList, arguments);

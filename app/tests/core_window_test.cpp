@@ -210,7 +210,7 @@ private slots:
         DoubleClickRow(window().ListView(), RowOf(window(), u"docs"_s));
         QCOMPARE(ColumnTexts(window(), FileListModel::colName), (QStringList{u".."_s, u"deep"_s, u"b.txt"_s}));
         QCOMPARE(window().ListModel()->cellText(0, FileListModel::colType), Msg("M56"));
-        QCOMPARE(window().ListModel()->cellText(2, FileListModel::colPath), u"docs\\"_s);
+        QCOMPARE(window().ListModel()->cellText(2, FileListModel::colPath), u"docs/"_s);
     }
 
     void nestedFoldersWithoutEntries() {

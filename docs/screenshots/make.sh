@@ -6,7 +6,7 @@ set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 cd "$ROOT"
-cmake --build build -j2 --target gui_screenshots gui_open_bench >/dev/null
+cmake --build build -j2 --target gui_screenshots gui_open_bench gui_add_screenshots >/dev/null
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
@@ -37,3 +37,15 @@ shoot 0 "$WORK/项目资料.vqz" "$HERE/main-window-vqz-zh.png"
 shoot 1 "$WORK/项目资料.vqz" "$HERE/main-window-vqz-en.png"
 shoot 0 "$WORK/项目资料.zip" "$HERE/main-window-zip-zh.png"
 shoot 1 "$WORK/项目资料.zip" "$HERE/main-window-zip-en.png"
+
+# The add dialogs, and the progress window during an add of the folder (a larger file in it keeps
+# the add going long enough to be seen).
+head -c 40000000 /dev/urandom > "$WORK/项目资料/large-backup.bin"
+shoot_add() {  # language suffix
+  local desktop=en_US.UTF-8
+  [ "$1" = 0 ] && desktop=zh_CN.UTF-8
+  LANG=$desktop LANGUAGE=${desktop%%.*} XDG_CONFIG_HOME="$WORK/config-add-$2" QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" "$ROOT/build/bin/gui_add_screenshots" "$1" "$2" "$WORK/项目资料" "$HERE"
+}
+shoot_add 0 zh
+shoot_add 1 en

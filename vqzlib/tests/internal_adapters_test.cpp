@@ -9,6 +9,7 @@
 #include "vqzlib/operation.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -87,7 +88,10 @@ int32_t NORVANE_STDCALL fakeProbe(const char*, int32_t* takeIt) {
 
 class Adapters : public ::testing::Test {
 protected:
+    // The fake codecs log their calls in one plain list and the tests check the order of the
+    // fallback chain, so adds here compress on the caller's thread only.
     void SetUp() override {
+        setenv("NORVANE_THREADS", "1", 1);
         g_calls = Calls{};
         table_.byMethod[1] = {fakeCompress<1>, fakeDecompress<1>};
         table_.byMethod[2] = {fakeCompress<2>, fakeDecompress<2>};
@@ -99,6 +103,7 @@ protected:
         overrideCodecTableForTesting(&table_);
     }
     void TearDown() override {
+        unsetenv("NORVANE_THREADS");
         overrideCodecTableForTesting(nullptr);
         ArchiveRewrite::setSizeLimitForTesting(0);
     }

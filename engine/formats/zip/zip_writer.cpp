@@ -153,6 +153,7 @@ void ZipFormatWriter::upcoming(const std::vector<const SourceItem*>& files) {
     std::vector<DeflateAhead::Job> jobs;
     for (const SourceItem* item : files) {
         if (item->isFolder() || item->st.st_size <= 0 || uint64_t(item->st.st_size) > DeflateAhead::kMaxFile) continue;
+        if (hasStoredExtension(item->diskPath, settings_.storeExtensions)) continue;  // stored as it is
         aheadIndex_[item] = jobs.size();
         jobs.push_back({item->diskPath, uint64_t(item->st.st_size)});
     }

@@ -1,0 +1,39 @@
+// What the window benchmarks share: milliseconds of a running clock, and StallMeter, the longest
+// gap between ticks of a 5 ms timer on the window thread, which is how long the window could not
+// repaint.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
+
+inline double Milliseconds(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+class StallMeter : public QObject {
+public:
+    StallMeter() {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const double now = Milliseconds(clock_);
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        longest_ = 0;
+        timer_.start(5);
+    }
+    double stop() {
+        const double now = Milliseconds(clock_);
+        longest_ = std::max(longest_, now - last_);
+        timer_.stop();
+        return longest_;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    double last_ = 0, longest_ = 0;
+};
