@@ -1,6 +1,8 @@
 // The verbs and options of norvane-cli as CLI11 subcommands.
 #include "cli/command_line.h"
 
+#include "common/name_encoding.h"
+
 #include <CLI/CLI.hpp>
 
 #include <ostream>
@@ -31,6 +33,9 @@ Patterns select entries: a folder name selects it and everything under it, "*.*"
 "*.txt" every .txt entry, "docs/*.txt" the .txt entries under docs; otherwise the exact name.
 Default for x and e: every entry.
 
+Names that an archive stores in an unstated code page (old ZIP, LHA, RAR, tar, ...) are read in
+the one their bytes suggest, GBK where it reads as well as any; --encoding CODEPAGE names it.
+
 Exit codes:
   0  success
   1  the operation failed (writing failed, some items could not be processed,
@@ -46,9 +51,24 @@ constexpr const char* kPasswordHelp =
     "the password for encrypted entries (x, e, t) or for new ones (a); without it an encrypted "
     "entry asks on the terminal, without echo";
 
+constexpr const char* kEncodingHelp =
+    "the code page of stored names that do not state one (gbk, cp932, cp949, cp950, cp866, koi8-r, "
+    "cp1251, cp437, cp850, ...); default: chosen for each archive from its names";
+
+// A code page iconv decodes, stored as iconv spells it.
+const CLI::Validator kCodePage(
+    [](std::string& name) {
+        const std::string canonical = CanonicalNameEncoding(name);
+        if (canonical.empty()) return "unknown code page: " + name;
+        name = canonical;
+        return std::string();
+    },
+    "CODEPAGE");
+
 CLI::App* verb(CLI::App& app, Command& c, const char* name, const char* description) {
     CLI::App* sub = app.add_subcommand(name, description);
     sub->add_option("ARCHIVE", c.archive, "the archive")->required();
+    sub->add_option("--encoding", c.encoding, kEncodingHelp)->check(kCodePage);
     sub->callback([&c, name] { c.verb = name; });
     return sub;
 }

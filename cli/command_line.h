@@ -24,6 +24,7 @@ struct Command {
     bool test = false;                   // convert: test the new archive
     bool xx = false, base64 = false;     // encode: XXencode or Base64 instead of UUencode
     std::string volumeSize;              // encode: 100K 720K 1.2M 1.4M 2.8M or N kilobytes
+    std::string encoding;  // iconv name of the code page of stored names; empty: chosen per archive
 };
 
 struct ParsedCommandLine {

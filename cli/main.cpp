@@ -101,6 +101,7 @@ int run(const Command& c) {
     if (c.verb == "convert" || c.verb == "repair" || c.verb == "encode") return runTool(c);
     std::unique_ptr<session::ArchiveSession> archive = session::MakeSession(c.archive);
     if (c.password) archive->setPassword(*c.password);
+    archive->setNameEncoding(c.encoding);
     TerminalObserver observer;
 
     if (c.verb == "l") {

@@ -1,5 +1,7 @@
-// GBK/UTF-8 conversion through glibc's iconv.
+// Code page and UTF-8 conversions through glibc's iconv.
 #include "common/text_encoding.h"
+
+#include "common/iconv_cache.h"
 
 #include <cerrno>
 #include <iconv.h>
@@ -8,10 +10,11 @@ namespace norvane {
 namespace {
 
 // Converts with iconv; on an invalid or incomplete sequence skips one input byte and emits
-// `replacement`.
-std::string convert(const char* to, const char* from, std::string_view in, std::string_view replacement) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+// `replacement`. `unknown` is the result when iconv does not know the conversion.
+std::string convert(const char* to, const char* from, std::string_view in, std::string_view replacement,
+                    std::string_view unknown) {
+    iconv_t cd = CachedConverter(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(unknown);
     std::string out;
     out.resize(in.size() * 4 + 16);
     char* src = const_cast<char*>(in.data());
@@ -34,7 +37,6 @@ std::string convert(const char* to, const char* from, std::string_view in, std::
         out.replace(produced, replacement.size(), replacement);
         produced += replacement.size();
     }
-    iconv_close(cd);
     out.resize(produced);
     return out;
 }
@@ -129,11 +131,15 @@ std::string repairedUtf8(std::string_view s) {
     return out;
 }
 
-std::string gbkToUtf8(std::string_view gbk) { return convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD"); }
+std::string codePageToUtf8(std::string_view bytes, const char* encoding) {
+    return convert("UTF-8", encoding, bytes, "\xEF\xBF\xBD", {});
+}
+
+std::string gbkToUtf8(std::string_view gbk) { return convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD", gbk); }
 
 std::string utf8ToGbk(std::string_view utf8) {
     if (!isValidUtf8(utf8)) return {};
-    return convert("GBK//TRANSLIT", "UTF-8", utf8, "?");
+    return convert("GBK//TRANSLIT", "UTF-8", utf8, "?", utf8);
 }
 
 std::string archiveNameToUtf8(std::string_view stored) {

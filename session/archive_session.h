@@ -54,6 +54,9 @@ struct ListingSummary {
     int64_t packedTotal = 0;
     int64_t originalTotal = 0;
     bool damagedHeaders = false;  // a directory or header was damaged: the list shows what could be read
+    // The code page the names without a stated one were read in (an iconv name), empty when the
+    // archive has none such.
+    std::string nameEncoding;
 };
 
 // How an operation ended; the command-line tool turns these into exit codes.
@@ -140,12 +143,19 @@ public:
     // Wiped when replaced and when the session ends.
     void setPassword(std::string password);
 
+    // The code page of stored names in formats that do not state it (an iconv name such as
+    // "CP866"), or empty to choose it for each archive from its names. Vqz names are GBK or
+    // UTF-8 by the format and are not affected.
+    void setNameEncoding(std::string encoding) { nameEncoding_ = std::move(encoding); }
+    const std::string& nameEncoding() const { return nameEncoding_; }
+
 protected:
     const std::string& password() const { return password_; }
 
 private:
     std::string path_;
     std::string password_;
+    std::string nameEncoding_;
 };
 
 // The session for an archive path: ".vqz" (any case) goes to VqzLib, every other name to the

@@ -127,6 +127,7 @@ public:
         tv.ShowEmptyDirs = true;
         tv.RecurseDirs = true;
         tv.TranslateOemChar = true;
+        tv.NameEncoding = nameEncoding();
         tv.SetArchiveFile(path());
         type_ = tv.ArcType();
         if (!IsArchiveType(type_)) return notAnArchive(path());
@@ -147,6 +148,7 @@ public:
             sink.entry(e);
         };
         const int count = tv.Activate();
+        summary.nameEncoding = tv.ArchiveNameEncoding();
         summary.comment = tv.ZipComment();
         // A comment the window offers: one the ZIP directory points at inside the file.
         const engine::FormatHandler* row = engine::HandlerForType(type_);
@@ -366,6 +368,8 @@ private:
         if (!writer) return {Outcome::Failed, "Norvane cannot write " + path() + " (it writes " + writtenExtensions() + ")"};
         if (deleting && !writer->UpdatesExistingArchive())
             return {Outcome::Failed, "Norvane cannot delete entries from " + path() + " (it holds one file)"};
+        // The writer finds existing entries by the names the listing showed.
+        writer->NameEncoding = nameEncoding();
         writer->SetArchiveFile(path());
         return {};
     }
@@ -442,6 +446,7 @@ private:
 
     Result runExtractor(TUnBase& x, SessionObserver& observer, Step step, const char* failureText) {
         watch(x, observer, step);
+        x.NameEncoding = nameEncoding();
         x.SetArchiveFile(path());
         if (!password().empty()) x.Passwords = {password()};
         // The user is asked a few times for the archive, not a few times for every entry: after

@@ -161,6 +161,32 @@ TEST_F(EngineCli, ExitCodesForMissingAndUnknownFiles) {
     EXPECT_EQ(Cli("a out.rar src"), 1);  // RAR is read-only
 }
 
+// A ZIP whose names bsdtar stored in CP866 without saying so: read in the code page the names
+// suggest, or in the one --encoding names, for listing, extracting and deleting alike.
+TEST_F(EngineCli, EncodingOptionNamesTheCodePageOfStoredNames) {
+    if (Sh("command -v bsdtar") != 0) GTEST_SKIP() << "bsdtar is not installed";
+    WriteText(dir_ / "ru/тест.txt", "one\n");
+    WriteText(dir_ / "ru/отчет.txt", "two\n");
+    ASSERT_EQ(Sh("cd ru && LANG=C.UTF-8 bsdtar -cf ../ru.zip --format zip --options zip:hdrcharset=CP866 "
+                 "тест.txt отчет.txt"), 0) << Out();
+    ASSERT_EQ(Cli("l ru.zip"), 0) << Out();
+    EXPECT_NE(Out().find("тест.txt"), std::string::npos) << Out();
+    // The same bytes read as Windows-1251: "тест" in CP866 is E2 A5 E1 E2.
+    ASSERT_EQ(Cli("l --encoding cp1251 ru.zip"), 0) << Out();
+    EXPECT_NE(Out().find("вҐбв.txt"), std::string::npos) << Out();
+    EXPECT_EQ(Out().find("тест.txt"), std::string::npos) << Out();
+    ASSERT_EQ(Cli("x ru.zip --encoding=CP1251 -o out"), 0) << Out();
+    EXPECT_EQ(ReadText(dir_ / "out/вҐбв.txt"), "one\n");
+    Cli("d ru.zip --encoding KOI8-R тест.txt");  // no entry has that name in KOI8-R
+    ASSERT_EQ(Cli("l ru.zip"), 0) << Out();
+    EXPECT_NE(Out().find("тест.txt"), std::string::npos) << Out();
+    ASSERT_EQ(Cli("d ru.zip --encoding cp866 тест.txt"), 0) << Out();
+    ASSERT_EQ(Cli("l ru.zip"), 0) << Out();
+    EXPECT_EQ(Out().find("тест.txt"), std::string::npos) << Out();
+    EXPECT_NE(Out().find("отчет.txt"), std::string::npos) << Out();
+    EXPECT_EQ(Cli("l --encoding no-such-page ru.zip"), 2);
+}
+
 // A ZIP cut inside its entries: the verbs read what is left, and every exit code says damage.
 TEST_F(EngineCli, ExitCodesSayDamageWhenWhatIsLeftIsRead) {
     if (Sh("command -v zip") != 0) GTEST_SKIP();

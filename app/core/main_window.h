@@ -82,6 +82,9 @@ public:
     void OpenRecentFile(const QString& path);
     void CloseArchive();
     void RefreshArchive();
+    // Reads names without a stated code page in `encoding` (empty: chosen per archive) from now
+    // on, and lists the open archive again with it.
+    void ChooseNameEncoding(const std::string& encoding);
     void ClearItemStore();
     void DisableArchiveCommands() override;
     void EnableArchiveCommands() override;
@@ -321,6 +324,7 @@ private:
     QByteArray ownComment_;  // the own-format archive's comment as last listed or saved
     bool suppressCommentPopup_ = false;
     bool damagedListing_ = false;  // the open archive's headers are damaged; the list is partial
+    std::string nameEncoding_;  // the View menu's choice, given to every session
     ItemStore store_;
     TypeInfoCache typeCache_;
     AddFlowState addState_;  // FilesToAdd and the rename flags of the add routes

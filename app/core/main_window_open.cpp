@@ -142,6 +142,7 @@ bool TfrmMain::OpenArchive(const QString& requested) {
         if (!path.isEmpty() && QFileInfo(folder).isDir()) QDir::setCurrent(folder);
         path = ExpandLongPath(path);
         std::unique_ptr<session::ArchiveSession> archive = session::MakeSession(NativePath(path));
+        archive->setNameEncoding(nameEncoding_);
         bool result = false;
         if (!path.isEmpty() && archive->open().ok()) {
             caps_ = archive->capabilities();
@@ -249,6 +250,11 @@ void TfrmMain::CloseArchive() {
 }
 
 void TfrmMain::RefreshArchive() { ShowOpenedArchive(OpenArchivePath()); }
+
+void TfrmMain::ChooseNameEncoding(const std::string& encoding) {
+    nameEncoding_ = encoding;
+    if (session_) ReopenArchive();
+}
 
 void TfrmMain::ShowArchiveComment() { TCommentFlow(*this).ShowOnOpening(); }
 

@@ -4,6 +4,7 @@
 // language file replaces.
 #include "core/file_list_view.h"
 #include "core/main_window.h"
+#include "flows/name_encoding_menu.h"
 #include "platform/shell_types.h"
 
 #include <QAction>
@@ -379,6 +380,10 @@ void TfrmMain::BuildMenus() {
     AddMenuItem(MMView, QStringLiteral("MMCancelSelect"), QStringLiteral("取消选择(&U)"), command("AtUnSelect"));
     AddMenuItem(MMView, QStringLiteral("MMInvertSelect"), QStringLiteral("反向选择(&I)"), command("AtInvertSelection"));
     MMView->addSeparator();
+    QMenu* encodings = AddNameEncodingMenu(MMView, [this](const std::string& encoding) { ChooseNameEncoding(encoding); });
+    Register(encodings);
+    for (QAction* action : encodings->actions())
+        if (!action->isSeparator()) Register(action);
     AddMenuItem(MMView, QStringLiteral("MMViewOutput"), QStringLiteral("查看最后一次任务的输出"), command("ATViewOutput"))
         ->setVisible(false);
     QAction* config = AddMenuItem(MMView, QStringLiteral("MMConfig"), QStringLiteral("设置(&S)..."), nullptr,

@@ -35,6 +35,9 @@ void TProgressObserver::itemStarted(session::Step step, const std::string& name)
     case session::Step::Deleting: SetStep(Msg("M18"), SessionText(name)); break;
     case session::Step::Extracting:
     case session::Step::Testing: SetStep(Msg("M32"), SessionText(name)); break;
+    case session::Step::Converting:  // the tools' own windows say what these steps do
+    case session::Step::Repairing:
+    case session::Step::Encoding: SetStep(QString(), SessionText(name)); break;
     }
 }
 

@@ -384,6 +384,28 @@ private slots:
         QVERIFY(window().CommandEnabled(u"AtMakeSFX"_s));
     }
 
+    // The View menu's code page relists the open archive in it; automatic reads it as made.
+    void nameEncodingMenuRelistsTheArchive() {
+        WriteFile(at("ru/тест.txt"), "one");
+        const QString ru = at("ru.zip");
+        if (!RunTool(at("ru"), "sh", {"-c", "LANG=C.UTF-8 bsdtar -cf ../ru.zip --format zip --options zip:hdrcharset=CP866 тест.txt"}))
+            QSKIP("bsdtar is not installed");
+        QCOMPARE(open(ru), QStringList());
+        QCOMPARE(ColumnTexts(window(), FileListModel::colName), QStringList{u"тест.txt"_s});
+        auto choose = [&](const QString& name) {
+            auto* action = qobject_cast<QAction*>(window().Command(name));
+            QVERIFY2(action, qPrintable(name));
+            ModalAnswerer answerer;
+            action->trigger();
+            QCOMPARE(answerer.texts, QStringList());
+            QVERIFY(action->isChecked());
+        };
+        choose(u"MMNameEncodingCP1251"_s);  // "тест" in CP866 is E2 A5 E1 E2
+        QCOMPARE(ColumnTexts(window(), FileListModel::colName), QStringList{u"вҐбв.txt"_s});
+        choose(u"MMNameEncodingAuto"_s);
+        QCOMPARE(ColumnTexts(window(), FileListModel::colName), QStringList{u"тест.txt"_s});
+    }
+
     void closeLeavesOnlyNewAndOpen() {
         QCOMPARE(open(vqz_), QStringList());
         window().CloseArchive();

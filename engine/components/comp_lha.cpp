@@ -15,6 +15,7 @@ int TLha::CompressFiles(const std::string& archive, bool makeWritable) {
     settings.method = CompressMethod;
     settings.effort = DeflateType;
     settings.storeExtensions = StoreFilesOfType;
+    settings.nameEncoding = NameEncoding;
     engine::lha::LhaFormatWriter writer(settings);
     return UpdateArchive(archive, makeWritable, writer);
 }

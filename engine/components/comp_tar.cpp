@@ -9,6 +9,7 @@ int TTar::CompressFiles(const std::string& archive, bool makeWritable) {
     engine::tar::TarWriteSettings settings;
     settings.userName = UnixUName;
     settings.groupName = UnixGName;
+    settings.nameEncoding = NameEncoding;
     engine::tar::TarFormatWriter writer(settings);
     return UpdateArchive(archive, makeWritable, writer);
 }

@@ -17,6 +17,7 @@ int TZip::CompressFiles(const std::string& archive, bool makeWritable) {
     settings.deflateType = DeflateType;
     settings.storeExtensions = StoreFilesOfType;
     settings.password = Password();
+    settings.nameEncoding = NameEncoding;
     settings.encryption = Encryption == zeTraditional ? engine::zip::Encryption::Traditional
                                                       : engine::zip::Encryption::Aes256;
     engine::zip::ZipFormatWriter writer(settings);

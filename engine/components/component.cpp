@@ -2,6 +2,7 @@
 // walk that the lister and the writers share.
 #include "engine/components/component.h"
 
+#include "common/name_encoding.h"
 #include "engine/formats/registry.h"
 #include "engine/model/file_spec.h"
 
@@ -80,6 +81,8 @@ std::unique_ptr<engine::ArchiveReader> TArcComponent::OpenReader() {
     src.onNextVolume = [this](std::string& name, const std::string& id, bool exists) {
         return NextVolume(name, id, exists);
     };
+    src.nameEncoding = NameEncoding.empty() ? ChooseNameEncoding(*handler, src) : NameEncoding;
+    archiveNameEncoding_ = src.nameEncoding;
     engine::ReadError err;
     auto reader = handler->openReader(src, &err);
     if (!reader) {
@@ -94,6 +97,25 @@ std::unique_ptr<engine::ArchiveReader> TArcComponent::OpenReader() {
     return reader;
 }
 
+std::string TArcComponent::ChooseNameEncoding(const engine::FormatHandler& handler, const engine::ReaderSource& src) {
+    // The first walk asks nobody anything: what it cannot read without help it leaves out.
+    engine::ReaderSource quiet = src;
+    quiet.onCorruptHeaders = [](THeaderTypeState) { return false; };
+    quiet.onNextVolume = nullptr;
+    engine::ReadError ignored;
+    auto reader = handler.openReader(quiet, &ignored);
+    if (!reader || !reader->namesWorthAFirstWalk()) return {};
+    std::vector<std::string> names;
+    size_t bytes = 0;
+    TArcEntry entry;
+    while (bytes < kNameSampleBytes && reader->next(&entry, &ignored)) {
+        if (entry.RawName.empty()) continue;
+        bytes += entry.RawName.size();
+        names.push_back(std::move(entry.RawName));
+    }
+    return names.empty() ? std::string() : DetectNameEncoding(names);
+}
+
 std::unique_ptr<engine::ArchiveReader> TArcComponent::OpenReaderQuietly() {
     const engine::FormatHandler* handler = engine::HandlerForType(arcType_);
     if (!handler || !handler->caps.read || !handler->openReader) return nullptr;
@@ -103,6 +125,7 @@ std::unique_ptr<engine::ArchiveReader> TArcComponent::OpenReaderQuietly() {
     src.startOffset = startOffset_;
     src.onCorruptHeaders = [](THeaderTypeState) { return false; };
     src.onNextVolume = [](std::string&, const std::string&, bool) { return false; };
+    src.nameEncoding = NameEncoding.empty() ? ChooseNameEncoding(*handler, src) : NameEncoding;
     engine::ReadError err;
     return handler->openReader(src, &err);
 }

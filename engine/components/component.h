@@ -24,6 +24,8 @@ namespace norvane {
 class TArcComponent;
 namespace engine {
 class ArchiveReader;
+struct FormatHandler;
+struct ReaderSource;
 }
 
 using TNotifyEvent = std::function<void(TArcComponent& Sender)>;
@@ -73,9 +75,15 @@ public:
     // matches below that folder). Each line is one pattern.
     std::vector<std::string> FileSpec;
     bool RecurseDirs = true;
-    // Stored names are always shown as UTF-8 (names that are not UTF-8 are read as GBK); the
-    // property is kept for the window, which sets it.
+    // Stored names are always shown as UTF-8; the property is kept for the window, which sets it.
     bool TranslateOemChar = false;
+    // The code page of stored names that are not UTF-8 in formats that do not state it: an iconv
+    // name ("GBK", "CP932", "CP866", ...), or empty to choose it for each archive from its names
+    // (common/name_encoding.h), which costs a first walk over the entries' headers.
+    std::string NameEncoding;
+    // The code page the last operation read such names in; empty when the archive had none (or
+    // its format cannot hold them).
+    const std::string& ArchiveNameEncoding() const { return archiveNameEncoding_; }
     TCpuType CpuType = cptAuto;  // no effect: one code path for every processor
 
     // The entry being listed, extracted or tested; valid during OnRead, OnBegin, OnEnd,
@@ -107,9 +115,10 @@ protected:
     }
     void RaiseProgress(uint8_t byFile, uint8_t byArchive);
 
-    // Opens the archive with the handler for ArcType; raises the error and returns null when
-    // the type cannot be read or the file is unusable. Damage the reader opened past (a ZIP read
-    // from its local headers; an archive found past bytes that are no program) is raised too.
+    // Opens the archive with the handler for ArcType, its names read in NameEncoding or the code
+    // page chosen for the archive; raises the error and returns null when the type cannot be read
+    // or the file is unusable. Damage the reader opened past (a ZIP read from its local headers; an
+    // archive found past bytes that are no program) is raised too.
     std::unique_ptr<engine::ArchiveReader> OpenReader();
     // The same reader for a look ahead (what an extraction will need): nothing is raised and no
     // question is asked; null when it cannot be opened.
@@ -140,7 +149,13 @@ protected:
     TArcEntry current_;
 
 private:
+    // The names a first walk shows are enough to choose from.
+    static constexpr size_t kNameSampleBytes = 64 * 1024;
+    // The code page of the archive's names that are not UTF-8, from a first walk that asks no
+    // questions; empty when there are none or the walk would cost too much.
+    std::string ChooseNameEncoding(const engine::FormatHandler& handler, const engine::ReaderSource& src);
     std::string archiveFile_;
+    std::string archiveNameEncoding_;
     TArcType arcType_ = atNA;
     int64_t startOffset_ = 0;
     bool cancelRequested_ = false;

@@ -21,6 +21,7 @@ namespace norvane::engine {
 extern const FormatHandler kZipHandler;
 extern const FormatHandler kJarHandler;
 extern const FormatHandler kTarHandler;
+extern const FormatHandler kTarGzipHandler;
 extern const FormatHandler kTarBzip2Handler;
 extern const FormatHandler kTarXzHandler;
 extern const FormatHandler kTarZstdHandler;

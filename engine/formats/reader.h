@@ -62,6 +62,9 @@ struct ReaderSource {
     std::function<bool(THeaderTypeState found)> onCorruptHeaders;
     // A part of a volume set is missing: may name it (see engine/io/volumes.h).
     VolumeQuery onNextVolume;
+    // The code page of stored names that are not UTF-8, for formats that do not state it (see
+    // SetStoredName); empty: GBK.
+    std::string nameEncoding;
 };
 
 class ArchiveReader {
@@ -76,6 +79,11 @@ public:
     // Bytes of the archive file behind us, for progress (an estimate for compressed streams).
     virtual int64_t position() const = 0;
     virtual ArchiveFacts facts() const { return {}; }
+    // Whether a walk over the entries alone (next(), no data) costs little and may meet names in
+    // an unstated code page: then the components learn the names first and choose the archive's
+    // code page before the real walk. False where listing means decoding everything (a
+    // compressed tar) or names are always Unicode.
+    virtual bool namesWorthAFirstWalk() const { return true; }
 };
 
 }  // namespace norvane::engine

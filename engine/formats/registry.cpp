@@ -1,9 +1,11 @@
 // The one list of format rows, the facts derived from them, and the engine's view of a file's
-// type: the detection procedure first, libarchive's bidders for what it does not recognise.
+// type: the detection procedure first (a gzip file holding a tar then counts as atTarGZip),
+// libarchive's bidders for what it does not recognise.
 #include "engine/formats/registry.h"
 
 #include "engine/formats/handlers.h"
 #include "engine/formats/arc/arc_reader.h"
+#include "engine/formats/gzip/gzip_stream.h"
 #include "engine/formats/libarchive/libarchive_reader.h"
 
 #include <archive.h>
@@ -17,11 +19,11 @@ namespace {
 // Order does not matter for lookup (every type belongs to at most one row); it is the order in
 // which the open dialog lists the patterns.
 const FormatHandler* const kHandlers[] = {
-    &kZipHandler,     &kJarHandler,    &kTarHandler,   &kTarBzip2Handler, &kTarXzHandler,
-    &kTarZstdHandler, &kGzipHandler,   &kLhaHandler,   &kArjHandler,      &kZooHandler,
-    &kCabHandler,     &kRarHandler,    &kUueHandler,   &kArcHandler,      &kAceHandler,
-    &k7zHandler,      &kIsoHandler,    &kCpioHandler,  &kDebHandler,      &kRpmHandler,
-    &kXarHandler,     &kBhHandler,
+    &kZipHandler,     &kJarHandler,    &kTarHandler,   &kTarGzipHandler,  &kTarBzip2Handler,
+    &kTarXzHandler,   &kTarZstdHandler, &kGzipHandler,  &kLhaHandler,      &kArjHandler,
+    &kZooHandler,     &kCabHandler,    &kRarHandler,   &kUueHandler,      &kArcHandler,
+    &kAceHandler,     &k7zHandler,     &kIsoHandler,   &kCpioHandler,     &kDebHandler,
+    &kRpmHandler,     &kXarHandler,    &kBhHandler,
 };
 
 TArcType engineOnlyType(int format, int filter) {
@@ -127,6 +129,7 @@ bool IsTestableType(TArcType type) {
         case atLha: case atLhaExe: case atLzh: case atLzhExe: case atRar: case atRarExe:
         case atTar: case atUUE: case atZip: case atZipExe: case atZipDS: case atZipMV:
         case atZoo:
+        case atTarGZip:  // a gzip file holding a tar is tested as that tar
             return true;
         default:
             return false;
@@ -144,6 +147,11 @@ std::vector<std::string> DialogPatterns() {
 Detection DetectForEngine(const std::string& path) {
     Detection d = DetectArchiveType(path);
     if (d.startOffset < 0) d.startOffset = d.signatureOffset > 0 ? d.signatureOffset : 0;
+    // A gzip file holding a tar is browsed as that tar; any other gzip file stays one entry.
+    if (d.type == atGZip) {
+        FileSource file;
+        if (file.open(path) && GzipHoldsTar(file, d.startOffset)) d.type = atTarGZip;
+    }
     // An ARC archive whose first member is packed or squeezed starts with bytes the procedure
     // does not list; a well-formed chain of member headers is recognised here.
     if ((d.type == atNA || d.type == atUnknown) && LooksLikeArcArchive(path)) {

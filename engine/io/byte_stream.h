@@ -34,7 +34,21 @@ private:
     uint64_t left_;
 };
 
-// Bytes held in memory (tests, fuzz targets, headers already read).
+// The output of a decoder the engine runs itself (a compressed file read as what it holds), with
+// how far into the file the decoder has read, for progress. After read() gave -1, the engine
+// error number (errCrcCheck for a checksum that does not match) and a detail say why.
+class DecodedStream : public ByteSource {
+public:
+    virtual int64_t filePosition() const = 0;
+    virtual int errorCode() const = 0;  // 0 while nothing failed
+    virtual const std::string& errorText() const = 0;
+    // Bytes after the stream's end that belong to nothing (the data before them is whole); empty
+    // when there are none.
+    virtual const std::string& damageAfterEnd() const = 0;
+};
+
+// Bytes held in memory (tests, fuzz targets, headers already read), read front to back; they
+// must outlive the source.
 class MemorySource : public ByteSource {
 public:
     MemorySource(const uint8_t* data, size_t size) : data_(data), left_(size) {}

@@ -109,4 +109,17 @@ std::vector<std::string> ArjVolumes(const std::string& first) {
     return out;
 }
 
+std::string NextNumberedPart(const std::string& part) {
+    const size_t slash = part.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t end = part.size();
+    while (end > nameStart && !isdigit(static_cast<unsigned char>(part[end - 1]))) --end;
+    size_t begin = end;
+    while (begin > nameStart && isdigit(static_cast<unsigned char>(part[begin - 1]))) --begin;
+    if (begin == end || end - begin > 9) return {};
+    char num[16];
+    std::snprintf(num, sizeof num, "%0*ld", static_cast<int>(end - begin), std::stol(part.substr(begin, end - begin)) + 1);
+    return part.substr(0, begin) + num + part.substr(end);
+}
+
 }  // namespace norvane::engine

@@ -1,6 +1,7 @@
 // The names of a volume set's parts, from the name of the part the user opened: split ZIP
 // (name.z01, name.z02, ..., name.zip last), RAR (name.part1.rar, name.part2.rar, ... or
-// name.rar, name.r00, name.r01, ...), ARJ (name.arj, name.a01, ...) and ACE (name.ace, name.c00, ...).
+// name.rar, name.r00, name.r01, ...), ARJ (name.arj, name.a01, ...), ACE (name.ace, name.c00, ...)
+// and numbered parts (name.001, name.002, ...).
 #pragma once
 
 #include <functional>
@@ -26,5 +27,10 @@ std::string ArjVolumeName(const std::string& first, int n);
 std::vector<std::string> ArjVolumes(const std::string& first);
 // The ACE volumes that follow first and exist (name.ace, then name.c00, name.c01, ...).
 std::vector<std::string> AceVolumes(const std::string& first);
+
+// The name of the part after `part` when the last number in its file name counts the parts,
+// keeping its width (name.001 -> name.002, name.uu9 -> name.uu10, part1.uue -> part2.uue).
+// Empty when the file name holds no number.
+std::string NextNumberedPart(const std::string& part);
 
 }  // namespace norvane::engine

@@ -26,6 +26,7 @@ bool HuffmanTable::build(const uint8_t* lengths, size_t count) {
         next[len] = first_[len];
         if (end > 0xFFFFFFFull) end = 0xFFFFFFFull;  // keeps the shift in range for absurd counts
     }
+    complete_ = end == 0x10000;
     symbols_.assign(count ? count : 1, 0);
     for (size_t i = 0; i < count; ++i)
         if (const unsigned len = lengthOf(i)) symbols_[next[len]++] = static_cast<uint16_t>(i);
@@ -43,21 +44,6 @@ bool HuffmanTable::build(const uint8_t* lengths, size_t count) {
         quickSymbol_[q] = symbols_[n];
     }
     return !oversubscribed;
-}
-
-unsigned HuffmanTable::decode(BitInput& in) const {
-    const uint32_t field = in.peek16();
-    const uint32_t q = field >> (16 - kQuickBits);
-    if (quickLength_[q]) {
-        in.skip(quickLength_[q]);
-        return quickSymbol_[q];
-    }
-    unsigned len = kQuickBits + 1;
-    while (len < slowLimit_ && field >= limit_[len]) ++len;
-    in.skip(len);
-    uint32_t n = first_[len] + ((field - limit_[len - 1]) >> (16 - len));
-    if (n >= symbols_.size()) n = 0;
-    return symbols_[n];
 }
 
 }  // namespace norvane::engine

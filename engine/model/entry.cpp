@@ -1,8 +1,12 @@
-// The display rules of the per-entry record: ratio, attribute text and date-time conversions.
+// The rules of the per-entry record: its name from stored bytes, ratio, attribute text and
+// date-time conversions.
 #include "engine/model/entry.h"
 
 #include "common/dos_time.h"
+#include "common/name_encoding.h"
+#include "common/text_encoding.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace norvane {
@@ -36,6 +40,23 @@ char sxS(uint32_t attr, uint32_t execBit, uint32_t specialBit, char fill) {
 }
 
 }  // namespace
+
+void SetStoredName(TArcEntry* entry, std::string_view stored, const std::string& encoding) {
+    entry->FileName = DecodeStoredName(stored, encoding);
+    if (isValidUtf8(stored)) entry->RawName.clear();
+    else entry->RawName.assign(stored);
+}
+
+std::string DecodeStoredPath(std::string_view stored, const std::string& encoding) {
+    std::string name = DecodeStoredName(stored, encoding);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+void SetStoredPath(TArcEntry* entry, std::string_view stored, const std::string& encoding) {
+    SetStoredName(entry, stored, encoding);
+    std::replace(entry->FileName.begin(), entry->FileName.end(), '\\', '/');
+}
 
 TDateTime DateTimeFromUnix(time_t t) {
     struct tm lt {};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "engine/detect/arc_type.h"
 
@@ -30,6 +31,9 @@ struct TArcEntry {
     // The stored name with its folder part, exactly as stored (decoded to UTF-8 when the archive
     // holds another code page); separators may be '/' or '\'.
     std::string FileName;
+    // The name's bytes as stored when the format leaves their code page open and they are not
+    // UTF-8 (FileName holds them decoded in the code page chosen for the archive); else empty.
+    std::string RawName;
     // DOS form (0x01 read-only, 0x02 hidden, 0x04 system, 0x10 directory, 0x20 archive, 0x4000
     // encrypted), or Unix mode bits for ACE and RAR entries made on Unix (HostOS kHostUnix).
     uint32_t ExternalAttr = 0;
@@ -60,6 +64,14 @@ struct TArcEntry {
     // Space saved in percent (ArchiveRatio of the sizes).
     int Ratio() const;
 };
+
+// Names a record from bytes stored in a code page the format does not state: UTF-8 stays as it
+// is, anything else is decoded from `encoding` (GBK when empty) and kept in RawName.
+void SetStoredName(TArcEntry* entry, std::string_view stored, const std::string& encoding);
+// The same for formats whose paths use DOS's '\\' as the separator: it becomes '/' once the name
+// is decoded, when no '\\' can be the second byte of a double-byte character any more.
+void SetStoredPath(TArcEntry* entry, std::string_view stored, const std::string& encoding);
+std::string DecodeStoredPath(std::string_view stored, const std::string& encoding);
 
 // (unpacked - packed) * 100 / unpacked to the nearest whole number, halves to even; 0 when
 // unpacked is 0 or packed is not smaller.

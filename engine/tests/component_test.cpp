@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 namespace norvane::test {
 namespace {
 
@@ -180,17 +182,66 @@ TEST(Extraction, ExtractorRefusesTypesOfOtherFormats) {
     EXPECT_EQ(x.errors[0].code, 25244);
 }
 
-TEST(GZip, NestedTarIsOfferedAndUnpackedOnRequest) {
+TEST(GZip, TarInsideIsBrowsedAsThatTar) {
     if (!HaveTool("tar") || !HaveTool("gzip")) GTEST_SKIP();
     TempDir dir;
     WriteFile(dir / "src/one.txt", "one");
     WriteFile(dir / "src/sub/two.txt", "two");
-    ASSERT_TRUE(Shell("cd " + dir.path() + "/src && tar -czf ../pack.tar.gz one.txt sub"));
-    const Listing l = List(dir / "pack.tar.gz");
-    EXPECT_EQ(l.type, atGZip);
-    ASSERT_EQ(l.entries.size(), 1u);
-    EXPECT_EQ(l.entries[0].FileName, "pack.tar");
+    // Two gzip members, as when tar output is compressed in pieces: one stream all the same.
+    ASSERT_TRUE(Shell("cd " + dir.path() + "/src && tar -cf ../pack.tar one.txt sub && cd .. && "
+                      "(head -c 700 pack.tar | gzip > pack.gz; tail -c +701 pack.tar | gzip >> pack.gz)"));
+    const Listing l = List(dir / "pack.gz");
+    EXPECT_EQ(l.type, atTarGZip);
+    EXPECT_STREQ(ArchiveTypeName(l.type), "TarGzip   ");
+    EXPECT_GE(IndexOf(l, "one.txt"), 0);
+    EXPECT_GE(IndexOf(l, "sub/two.txt"), 0);
 
+    // Extracted and tested in one pass: nothing but the tar's files lands anywhere.
+    TempDir out, tmp;
+    const char* oldTmp = std::getenv("TMPDIR");
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    std::unique_ptr<TUnBase> x = NewExtractorFor(l.type);
+    ASSERT_TRUE(x);
+    const Extraction e = RunExtractor(*x, dir / "pack.gz", out.path());
+    TZipCheck check;
+    const Extraction t = RunExtractor(check, dir / "pack.gz", "");
+    oldTmp ? ::setenv("TMPDIR", oldTmp, 1) : ::unsetenv("TMPDIR");
+    EXPECT_TRUE(e.errors.empty());
+    EXPECT_EQ(HashTree(out.path()), (std::map<std::string, std::string>{{"one.txt", Sha256Hex("one")},
+                                                                        {"sub/two.txt", Sha256Hex("two")}}));
+    EXPECT_TRUE(HashTree(tmp.path()).empty());
+    EXPECT_TRUE(t.errors.empty());
+    EXPECT_EQ(t.crcPass.size(), 2u);
+
+    // Damage in the compressed data is reported, not passed over: a flipped byte fails the
+    // gzip checksum, a cut file ends early.
+    const std::string packed = ReadFile(dir / "pack.gz");
+    std::string flipped = packed;
+    flipped[packed.size() - 12] ^= 0x20;
+    WriteFile(dir / "flipped.tgz", flipped);
+    WriteFile(dir / "cut.tgz", packed.substr(0, packed.size() - 30));
+    for (const char* name : {"flipped.tgz", "cut.tgz"}) {
+        TZipCheck damaged;
+        const Extraction d = RunExtractor(damaged, dir / name, "");
+        bool failed = !d.errors.empty();
+        for (const auto& [entry, pass] : d.crcPass) failed = failed || !pass;
+        EXPECT_TRUE(failed) << name;
+    }
+}
+
+TEST(GZip, OtherContentStaysOneEntryAndTheNestedTarOfferRemains) {
+    if (!HaveTool("tar") || !HaveTool("gzip")) GTEST_SKIP();
+    TempDir dir;
+    WriteFile(dir / "note.txt", std::string(2000, 'n'));
+    ASSERT_TRUE(Shell("cd " + dir.path() + " && gzip -k note.txt"));
+    const Listing plain = List(dir / "note.txt.gz");
+    EXPECT_EQ(plain.type, atGZip);
+    ASSERT_EQ(plain.entries.size(), 1u);
+    EXPECT_EQ(plain.entries[0].FileName, "note.txt");
+
+    // A caller that reads a tar.gz as plain gzip still gets the tar offered, as before.
+    WriteFile(dir / "src/one.txt", "one");
+    ASSERT_TRUE(Shell("cd " + dir.path() + "/src && tar -czf ../pack.tar.gz one.txt"));
     for (bool answer : {false, true}) {
         TUnGZip ungz;
         std::vector<std::string> offered;
@@ -199,20 +250,16 @@ TEST(GZip, NestedTarIsOfferedAndUnpackedOnRequest) {
             doUnTar = answer;
         };
         TempDir out;
-        const Extraction x = RunExtractor(ungz, dir / "pack.tar.gz", out.path());
-        EXPECT_TRUE(x.errors.empty());
+        ungz.SetArchiveFile(dir / "pack.tar.gz");
+        ungz.SetArcType(atGZip);
+        ungz.ExtractDir = out.path();
+        ungz.FileSpec = {"*.*"};
+        ungz.Extract();
         ASSERT_EQ(offered.size(), 1u);
         EXPECT_EQ(offered[0], out / "pack.tar");
         const auto tree = HashTree(out.path());
-        if (answer) {
-            // The tar's files are there and the intermediate tar is gone.
-            EXPECT_EQ(tree, (std::map<std::string, std::string>{{"one.txt", Sha256Hex("one")},
-                                                                 {"sub/two.txt", Sha256Hex("two")}}));
-            EXPECT_EQ(x.count, 3);
-        } else {
-            EXPECT_EQ(tree.size(), 1u);
-            EXPECT_TRUE(tree.count("pack.tar"));
-        }
+        if (answer) EXPECT_EQ(tree, (std::map<std::string, std::string>{{"one.txt", Sha256Hex("one")}}));
+        else EXPECT_TRUE(tree.count("pack.tar"));
     }
 }
 

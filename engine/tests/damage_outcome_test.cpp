@@ -132,8 +132,8 @@ TEST_F(Damage, DamagedEntryLeavesNoFileAndKeepsTheFileItWouldReplace) {
     }
 }
 
-// The gzip layer's CRC-32 cannot see a tar that was cut before it was compressed; the test
-// follows the tar inside, and the extraction of the nested tar reports it as well.
+// The gzip layer's CRC-32 cannot see a tar that was cut before it was compressed; the tar read
+// through the gzip stream does, in the test and in the extraction.
 TEST_F(Damage, TarGzWhoseTarIsCutFailsTheTest) {
     if (!HaveTool("tar") || !HaveTool("gzip")) GTEST_SKIP();
     ASSERT_TRUE(Shell("cd " + src.path() + " && tar -cf " + work.path() + "/all.tar one.txt two.txt three.bin"));
@@ -144,12 +144,11 @@ TEST_F(Damage, TarGzWhoseTarIsCutFailsTheTest) {
         ASSERT_TRUE(Shell("(gzip -c -n " + work.path() + "/cut.tar > " + work.path() + "/cut.tar.gz)"));
         TZipCheck check;
         const bool damaged = cut != tar.size();
-        ASSERT_EQ(List(work / "cut.tar.gz").type, atGZip);
+        ASSERT_EQ(List(work / "cut.tar.gz").type, atTarGZip);
         EXPECT_EQ(ReportedDamage(RunExtractor(check, work / "cut.tar.gz", "")), damaged) << "cut at " << cut;
-        TUnGZip ungz;
-        ungz.OnNestedTarFile = [](TArcComponent&, const std::string&, bool& doUnTar) { doUnTar = true; };
+        TUnTar untar;
         TempDir out;
-        EXPECT_EQ(ReportedDamage(RunExtractor(ungz, work / "cut.tar.gz", out.path())), damaged) << "cut at " << cut;
+        EXPECT_EQ(ReportedDamage(RunExtractor(untar, work / "cut.tar.gz", out.path())), damaged) << "cut at " << cut;
     }
 }
 

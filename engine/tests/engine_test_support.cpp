@@ -77,9 +77,10 @@ std::string Sha256Hex(const std::string& data) {
     return Hex(md, len);
 }
 
-Listing List(const std::string& archive) {
+Listing List(const std::string& archive, const std::string& nameEncoding) {
     Listing l;
     TZipTV tv;
+    tv.NameEncoding = nameEncoding;
     tv.SetArchiveFile(archive);
     l.type = tv.ArcType();
     tv.FileSpec = {"*.*"};
@@ -94,6 +95,7 @@ Listing List(const std::string& archive) {
     l.commentLength = tv.ZipCmntBufSize();
     l.commentOffset = tv.ZipCmntOffset();
     l.comment = tv.ZipComment();
+    l.nameEncoding = tv.ArchiveNameEncoding();
     return l;
 }
 

@@ -46,9 +46,11 @@ struct Listing {
     int commentLength = 0;
     int64_t commentOffset = 0;
     std::string comment;
+    std::string nameEncoding;  // the code page the lister read names in (empty: none needed)
 };
 
-Listing List(const std::string& archive);
+// Lists through TZipTV; nameEncoding, when given, is the lister's NameEncoding.
+Listing List(const std::string& archive, const std::string& nameEncoding = {});
 // The index of the entry with this name in a listing, or -1.
 int IndexOf(const Listing& l, const std::string& name);
 

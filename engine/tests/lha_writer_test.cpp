@@ -74,7 +74,7 @@ std::map<std::string, std::string> methodsOf(const std::string& archive) {
     for (int64_t at = 0;;) {
         engine::lha::LhaHeader h;
         if (engine::lha::ReadLhaHeader(file, at, &h) != engine::lha::HeaderStatus::Entry) break;
-        out[engine::lha::LhaDisplayName(h)] = h.method;
+        out[engine::lha::LhaDisplayName(h, {})] = h.method;
         at = h.dataOffset + static_cast<int64_t>(h.packedSize);
     }
     return out;

@@ -34,7 +34,7 @@ const TypeFacts kTypes[] = {
     {atJar, ExtractorClass::UnJar, "UnJar1", WriterClass::Jar, "Jar1", true, true, true, true},
     {atJarExe, ExtractorClass::None, "", WriterClass::None, "", true, true, true, true},
     {atTar, ExtractorClass::UnTar, "UnTar1", WriterClass::Tar, "Tar1", true, false, false, true},
-    {atTarGZip, ExtractorClass::None, "", WriterClass::None, "", true, false, false, true},
+    {atTarGZip, ExtractorClass::UnTar, "UnTar1", WriterClass::None, "", false, false, false, false},
     {atTarBZip2, ExtractorClass::UnTar, "UnTar1", WriterClass::None, "", false, false, false, false},
     {atTarXz, ExtractorClass::UnTar, "UnTar1", WriterClass::None, "", false, false, false, false},
     {atTarZstd, ExtractorClass::UnTar, "UnTar1", WriterClass::None, "", false, false, false, false},
@@ -147,7 +147,7 @@ TEST(Registry, ExtractorsAcceptTheTypesTheirReaderReads) {
 TEST(Registry, TypeSets) {
     const std::set<int> writable = {atBh, atCab, atGZip, atJar, atLha, atLzh, atTar, atZip};
     const std::set<int> untestable = {atNA,  atUnsupported, atFileOpenErr, atUnknown, atHA,
-                                      atJarExe, atMsGZ, atPak, atPakExe, atTarGZip};
+                                      atJarExe, atMsGZ, atPak, atPakExe};
     for (int t = 0; t <= 255; ++t) {
         TArcType type = static_cast<TArcType>(t);
         bool defined = t < kArcTypeCount;

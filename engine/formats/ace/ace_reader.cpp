@@ -59,6 +59,7 @@ public:
             *err = {errOpeningFile, src.path};
             return false;
         }
+        nameEncoding_ = src.nameEncoding;
         walk_ = ace::WalkAceArchive(file_, std::max<int64_t>(0, src.startOffset));
         if (walk_.files.empty() && walk_.error.code) {
             *err = walk_.error;
@@ -99,6 +100,7 @@ private:
     DataResult decodeWithRun(size_t k, DataSink& sink, const std::string* password, ReadError* err);
     DataResult decodeOne(size_t k, DataSink& sink, const std::string* password, ReadError* err);
 
+    std::string nameEncoding_;
     FileSource file_;
     ace::AceWalk walk_;
     ace::AceDecoder decoder_;
@@ -111,7 +113,7 @@ private:
 
 void AceReader::describe(const AceFile& f, TArcEntry* out) const {
     TArcEntry t;
-    t.FileName = archiveNameToUtf8(f.name);
+    SetStoredName(&t, f.name, nameEncoding_);
     t.IsDirectory = f.isDirectory();
     if (t.IsDirectory && !t.FileName.empty() && t.FileName.back() != '/' && t.FileName.back() != '\\') t.FileName += '/';
     t.UnpackedSize = t.IsDirectory ? 0 : f.size;

@@ -110,6 +110,7 @@ public:
             *err = {errOpeningFile, src.path};
             return false;
         }
+        nameEncoding_ = src.nameEncoding;
         walk_ = WalkMembers(file_, std::max<int64_t>(0, src.startOffset));
         if (walk_.members.empty() && walk_.error.code) {
             *err = walk_.error;
@@ -210,9 +211,9 @@ public:
     }
 
 private:
-    static void describe(const Member& m, TArcEntry* out) {
+    void describe(const Member& m, TArcEntry* out) const {
         TArcEntry t;
-        t.FileName = archiveNameToUtf8(m.name);
+        SetStoredName(&t, m.name, nameEncoding_);
         t.PackedSize = m.packedSize;
         t.UnpackedSize = m.length;
         t.CRC = m.crc;
@@ -256,6 +257,7 @@ private:
         return checked.crc() == m.crc ? DataResult::Ok : DataResult::CrcMismatch;
     }
 
+    std::string nameEncoding_;
     FileSource file_;
     Walk walk_;
     size_t index_ = 0;

@@ -60,13 +60,6 @@ private:
     size_t at_ = 0;
 };
 
-std::string displayName(const std::string& stored) {
-    std::string name = archiveNameToUtf8(stored);
-    for (char& c : name)
-        if (c == '\\') c = '/';
-    return name;
-}
-
 class ArjReader : public ArchiveReader {
 public:
     bool open(const ReaderSource& src, ReadError* err);
@@ -85,6 +78,7 @@ private:
     DataResult decode(const Entry& e, DataSink& sink, const std::string* password, ReadError* err);
 
     FileSource file_;
+    std::string nameEncoding_;
     std::vector<Entry> entries_;
     ReadError walkError_;
     ArchiveFacts facts_;
@@ -94,6 +88,7 @@ private:
 };
 
 bool ArjReader::open(const ReaderSource& src, ReadError* err) {
+    nameEncoding_ = src.nameEncoding;
     std::vector<std::string> parts = ArjVolumes(src.path);
     for (;;) {
         if (!file_.openParts(parts)) {
@@ -168,7 +163,7 @@ bool ArjReader::walk(int64_t startOffset) {
 void ArjReader::describe(const Entry& e, TArcEntry* out) const {
     const ArjHeader& h = e.header;
     TArcEntry t;
-    t.FileName = displayName(h.name);
+    SetStoredPath(&t, h.name, nameEncoding_);
     t.IsDirectory = h.fileType == arj::kTypeDirectory;
     if (t.IsDirectory && !t.FileName.empty() && t.FileName.back() != '/') t.FileName += '/';
     t.UnpackedSize = t.IsDirectory ? 0 : e.originalSize;
@@ -250,7 +245,7 @@ DataResult ArjReader::decode(const Entry& e, DataSink& sink, const std::string* 
         const DecodeStatus s = decoder->decode(garbled ? static_cast<ByteSource&>(*garbled) : raw, p.originalSize, checked);
         if (s == DecodeStatus::Stopped) return DataResult::Stopped;
         if (s != DecodeStatus::Ok) {
-            *err = {DecodeErrorCode(s), displayName(e.header.name)};
+            *err = {DecodeErrorCode(s), DecodeStoredPath(e.header.name, nameEncoding_)};
             return DataResult::Failed;
         }
         crcOk = crcOk && checked.crc() == p.crc;
@@ -265,11 +260,11 @@ DataResult ArjReader::readData(DataSink& sink, PasswordSource* passwords, ReadEr
     const Entry& e = entries_[index_ - 1];
     if (e.header.fileType == arj::kTypeDirectory) return DataResult::Ok;
     if (e.missingStart || e.continues()) {
-        *err = {errBrokenVolumeChain, displayName(e.header.name)};
+        *err = {errBrokenVolumeChain, DecodeStoredPath(e.header.name, nameEncoding_)};
         return DataResult::Failed;
     }
     if (!(e.header.flags & arj::kFlagGarbled)) return decode(e, sink, nullptr, err);
-    const std::string name = displayName(e.header.name);
+    const std::string name = DecodeStoredPath(e.header.name, nameEncoding_);
     for (;;) {
         std::string password;
         if (!passwords || !passwords->next(name, &password) || password.empty()) {

@@ -54,6 +54,7 @@ private:
 
     FileSource file_;
     std::unique_ptr<EntryWalk> walk_;
+    std::string nameEncoding_;  // the code page of the stored names
     StoredEntry stored_;
     TArcEntry current_;
     bool haveEntry_ = false;
@@ -71,6 +72,7 @@ bool BhReader::open(const ReaderSource& src, ReadError* err) {
         *err = {errOpeningFile, src.path};
         return false;
     }
+    nameEncoding_ = src.nameEncoding;
     const PositionalRead read = [this](int64_t at, void* buf, size_t n) { return file_.readAt(at, buf, n); };
     walk_ = std::make_unique<EntryWalk>(read, file_.size(), std::max<int64_t>(0, src.startOffset));
     return true;
@@ -89,9 +91,7 @@ bool BhReader::next(TArcEntry* entry, ReadError* err) {
     const Header& h = stored_.header;
     TArcEntry& t = current_;
     t = TArcEntry();
-    t.FileName = archiveNameToUtf8(stored_.name);
-    for (char& c : t.FileName)
-        if (c == '\\') c = '/';
+    SetStoredPath(&t, stored_.name, nameEncoding_);
     t.IsDirectory = (h.attributes & kAttrFolder) || isFolderName(stored_.name);
     t.Encrypted = h.encrypted();
     t.ExternalAttr = h.attributes | (t.IsDirectory ? kAttrFolder : 0) | (t.Encrypted ? kDosAttrEncrypted : 0);

@@ -17,6 +17,7 @@
 
 #include <mspack.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -173,6 +174,7 @@ private:
     mscabd_cabinet* owned_ = nullptr;   // what close() frees: the whole set, or the search list
     mscabd_cabinet* cabinet_ = nullptr; // the cabinet the archive starts with
     std::deque<std::string> names_;     // libmspack keeps the file names it was given
+    std::string nameEncoding_;          // the code page of names stored without the UTF-8 flag
     const mscabd_file* next_ = nullptr;
     const mscabd_file* current_ = nullptr;
     uint64_t totalSize_ = 0, doneSize_ = 0;
@@ -256,6 +258,7 @@ bool CabReader::open(const ReaderSource& src, ReadError* err) {
         return false;
     }
     fileSize_ = st.st_size;
+    nameEncoding_ = src.nameEncoding;
     if (src.startOffset > 0) {
         // A cabinet inside a program: the one that starts where detection found it.
         names_.push_back(src.path);
@@ -280,9 +283,12 @@ void CabReader::describe(const mscabd_file& f, TArcEntry* out) const {
     TArcEntry& t = *out;
     t = TArcEntry();
     const std::string stored = f.filename ? f.filename : "";
-    t.FileName = (f.attribs & MSCAB_ATTRIB_UTF_NAME) ? repairedUtf8(stored) : archiveNameToUtf8(stored);
-    for (char& c : t.FileName)
-        if (c == '\\') c = '/';
+    if (f.attribs & MSCAB_ATTRIB_UTF_NAME) {
+        t.FileName = repairedUtf8(stored);
+        std::replace(t.FileName.begin(), t.FileName.end(), '\\', '/');
+    } else {
+        SetStoredPath(&t, stored, nameEncoding_);
+    }
     t.UnpackedSize = f.length;
     t.PackedSize = f.length;
     t.ExternalAttr = static_cast<uint32_t>(f.attribs) & (MSCAB_ATTRIB_RDONLY | MSCAB_ATTRIB_HIDDEN |

@@ -2,15 +2,14 @@
 // its extension), the stored CRC-32 and size from the trailer. Multi-member files decode as one
 // stream, as gzip does; zeros may pad the end, other bytes after a member are reported as damage.
 // The old Unix compress (.Z), which detection also calls gzip, is decoded by libarchive's compress
-// filter.
+// filter. A gzip file holding a tar is the tar handler's (atTarGZip).
 #include "engine/formats/handlers.h"
 
 #include "common/text_encoding.h"
 #include "engine/model/error_codes.h"
 #include "engine/io/byte_stream.h"
+#include "engine/formats/gzip/gzip_stream.h"
 #include "engine/formats/libarchive/libarchive_reader.h"
-
-#include <zlib.h>
 
 #include <memory>
 #include <vector>
@@ -48,6 +47,7 @@ std::string decompressedName(const std::string& archivePath) {
 
 class GzipReader : public ArchiveReader {
 public:
+
     bool open(const ReaderSource& src, ReadError* err) {
         if (!file_.open(src.path)) {
             *err = {errOpeningFile, src.path};
@@ -80,7 +80,8 @@ public:
         uint8_t t[8];
         if (!file_.readExact(trailerAt, t, 8)) return truncated(err);
         TArcEntry& e = entry_;
-        e.FileName = storedName.empty() ? decompressedName(src.path) : archiveNameToUtf8(storedName);
+        if (storedName.empty()) e.FileName = decompressedName(src.path);
+        else SetStoredName(&e, storedName, src.nameEncoding);
         e.CRC = loadLe32(t);
         e.UnpackedSize = loadLe32(t + 4);
         e.PackedSize = static_cast<uint64_t>(trailerAt - pos);
@@ -93,6 +94,12 @@ public:
         e.DateTime = DateTimeFromUnix(mtime);
         e.ExternalAttr = 0x20;
         e.HeaderOffset = start_;
+        // Whether the file holds a tar is told by its first decoded bytes: where they cannot be
+        // decoded, the listing says so rather than show one healthy-looking member.
+        std::vector<uint8_t> head;
+        ReadError failure;
+        if (!ReadGzipHead(file_, start_, kGzipTarProbe, &head, &failure))
+            *err = {failure.code, "the data cannot be decoded from its start: " + failure.extended};
         return true;
     }
 
@@ -106,54 +113,22 @@ public:
 
     DataResult readData(DataSink& sink, PasswordSource*, ReadError* err) override {
         *err = {};
-        std::vector<uint8_t> in(64 * 1024), out(256 * 1024);
-        z_stream z{};
-        if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return fail(err, errOutOfMemory);
-        std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
-        pos_ = start_;
-        bool inputEnded = false;
+        GzipStream stream(file_, start_);
+        std::vector<uint8_t> out(256 * 1024);
         for (;;) {
-            if (z.avail_in == 0 && !inputEnded) {
-                const int64_t got = file_.readAt(pos_, in.data(), in.size());
-                if (got < 0) return fail(err, errReadingFile);
-                pos_ += got;
-                inputEnded = got == 0;
-                z.next_in = in.data();
-                z.avail_in = static_cast<uInt>(got);
+            const int64_t got = stream.read(out.data(), out.size());
+            pos_ = stream.filePosition();
+            if (got == 0) {
+                // The members read so far checked out and are kept; bytes after them may be a
+                // damaged member or junk some tool appended: reported either way.
+                if (!stream.damageAfterEnd().empty()) *err = {errBadFileHeader, stream.damageAfterEnd()};
+                return DataResult::Ok;
             }
-            z.next_out = out.data();
-            z.avail_out = static_cast<uInt>(out.size());
-            const int rc = inflate(&z, Z_NO_FLUSH);
-            const size_t produced = out.size() - z.avail_out;
-            if (produced && !sink.write(out.data(), produced)) return DataResult::Stopped;
-            if (rc == Z_STREAM_END) {
-                // The member ends here, wherever that falls in our buffer: what follows it in the
-                // file decides whether another member starts.
-                const int64_t memberEnd = pos_ - z.avail_in;
-                switch (whatFollows(memberEnd)) {
-                    case After::AnotherMember:
-                        inflateReset(&z);
-                        pos_ = memberEnd;
-                        z.avail_in = 0;
-                        inputEnded = false;
-                        continue;
-                    case After::Nothing: pos_ = file_.size(); return DataResult::Ok;
-                    case After::Unreadable: return fail(err, errReadingFile);
-                    case After::Garbage:
-                        // The members read so far checked out and are kept; what follows may be
-                        // a damaged member or junk some tool appended: reported either way.
-                        *err = {errBadFileHeader, "bytes after the last member at offset " + std::to_string(memberEnd)};
-                        return DataResult::Ok;
-                }
+            if (got < 0) {
+                *err = {stream.errorCode(), stream.errorText()};
+                return err->code == errCrcCheck ? DataResult::CrcMismatch : DataResult::Failed;
             }
-            if (rc == Z_DATA_ERROR && z.msg &&
-                (std::string(z.msg) == "incorrect data check" || std::string(z.msg) == "incorrect length check"))
-                return DataResult::CrcMismatch;
-            if (rc == Z_BUF_ERROR && inputEnded) return fail(err, errUnexpectedEof);
-            if (rc != Z_OK && rc != Z_BUF_ERROR) {
-                *err = {errDecompression, z.msg ? z.msg : ""};
-                return DataResult::Failed;
-            }
+            if (!sink.write(out.data(), static_cast<size_t>(got))) return DataResult::Stopped;
         }
     }
 
@@ -164,30 +139,6 @@ private:
         *err = {errUnexpectedEof, "gzip header"};
         return false;
     }
-    static DataResult fail(ReadError* err, int code) {
-        *err = {code, {}};
-        return DataResult::Failed;
-    }
-    enum class After { Nothing, AnotherMember, Garbage, Unreadable };
-
-    // After a member: the end of the file, another member, or zeros that pad the file to a block
-    // size (as tape and some tools leave them), all fine; anything else is damage that would
-    // otherwise hide the members behind it.
-    After whatFollows(int64_t at) const {
-        uint8_t buf[4096];
-        bool first = true;
-        for (;;) {
-            const int64_t got = file_.readAt(at, buf, sizeof buf);
-            if (got < 0) return After::Unreadable;
-            if (got == 0) return After::Nothing;
-            if (first && got >= 2 && buf[0] == 0x1F && buf[1] == 0x8B) return After::AnotherMember;
-            first = false;
-            for (int64_t i = 0; i < got; ++i)
-                if (buf[i] != 0) return After::Garbage;
-            at += got;
-        }
-    }
-
     bool readZeroTerminated(int64_t* pos, std::string* out) {
         uint8_t buf[256];
         for (;;) {

@@ -7,6 +7,7 @@
 #include "common/byte_order.h"
 #include "common/crc.h"
 #include "common/text_encoding.h"
+#include "engine/model/entry.h"
 
 #include <sys/stat.h>
 
@@ -332,15 +333,9 @@ HeaderStatus ReadLhaHeader(const FileSource& file, int64_t offset, LhaHeader* ou
     return readBody(file, offset, head, out);
 }
 
-std::string LhaDecodedPath(const std::string& stored) {
-    // Decoded first: only then can no '\\' be the second byte of a double-byte character.
-    std::string name = archiveNameToUtf8(stored);
-    for (char& c : name)
-        if (c == '\\') c = '/';
-    return name;
+std::string LhaDisplayName(const LhaHeader& h, const std::string& encoding) {
+    return DecodeStoredPath(LhaStoredName(h), encoding);
 }
-
-std::string LhaDisplayName(const LhaHeader& h) { return h.unicodePath.empty() ? LhaDecodedPath(h.path) : LhaDecodedPath(h.unicodePath); }
 
 int64_t FindLhaHeader(const FileSource& file, int64_t from, int64_t limit) {
     std::vector<uint8_t> block(64 * 1024 + 8);

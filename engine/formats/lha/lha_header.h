@@ -51,10 +51,11 @@ enum class HeaderStatus {
 
 HeaderStatus ReadLhaHeader(const FileSource& file, int64_t offset, LhaHeader* out);
 
-// Stored bytes as UTF-8 (GBK when they are not UTF-8) with DOS separators turned into '/'.
-std::string LhaDecodedPath(const std::string& stored);
-// The entry's name as shown: the UTF-16 name where the archive has one, else the stored bytes.
-std::string LhaDisplayName(const LhaHeader& h);
+// The entry's name as shown: the UTF-16 name where the archive has one, else the stored bytes
+// decoded from the archive's code page (`encoding`; GBK when empty), separators turned into '/'.
+std::string LhaDisplayName(const LhaHeader& h, const std::string& encoding);
+// The bytes the name is stored as: the UTF-16 name's UTF-8 form where the archive has one.
+inline const std::string& LhaStoredName(const LhaHeader& h) { return h.unicodePath.empty() ? h.path : h.unicodePath; }
 
 // The first place at or after `from` (searching at most `limit` bytes) where a header parses
 // with a matching checksum; -1 when there is none. For self-extracting archives whose stub text

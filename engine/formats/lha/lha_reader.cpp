@@ -16,8 +16,8 @@ namespace {
 
 using lha::HeaderStatus;
 using lha::LhaHeader;
-using lha::LhaDecodedPath;
 using lha::LhaDisplayName;
+using lha::LhaStoredName;
 
 // How far past the detected start a self-extracting archive's first header may lie.
 constexpr int64_t kStubSearch = 1 << 20;
@@ -46,6 +46,7 @@ private:
     }
 
     FileSource file_;
+    std::string nameEncoding_;
     int64_t offset_ = 0;
     bool ended_ = false;
     LhaHeader current_;
@@ -58,6 +59,7 @@ bool LhaReader::open(const ReaderSource& src, ReadError* err) {
         *err = {errOpeningFile, src.path};
         return false;
     }
+    nameEncoding_ = src.nameEncoding;
     offset_ = std::max<int64_t>(0, src.startOffset);
     // Only what is no header at all may be a self-extractor's program in front; a header that fails
     // its checksum or is cut short is reported by next(), never skipped with its entries.
@@ -65,18 +67,24 @@ bool LhaReader::open(const ReaderSource& src, ReadError* err) {
     const HeaderStatus status = ReadLhaHeader(file_, offset_, &first);
     if (status != HeaderStatus::Entry && status != HeaderStatus::BadChecksum && status != HeaderStatus::Truncated) {
         const int64_t found = lha::FindLhaHeader(file_, offset_, kStubSearch);
-        if (found >= 0) offset_ = found;
+        if (found < 0) return true;
+        // Inside a self-extracting program the detected start may be a method tag in its code; in
+        // a plain archive a first header that does not read is damage, said as the archive opens.
+        if (src.type != atLhaExe && src.type != atLzhExe)
+            *err = {errBadFileHeader, "LHA header at offset " + std::to_string(offset_) + " skipped; read on from offset " +
+                        std::to_string(found)};
+        offset_ = found;
     }
     return true;
 }
 
 void LhaReader::describe(const LhaHeader& h, TArcEntry* out) const {
     TArcEntry t;
-    t.FileName = LhaDisplayName(h);
+    SetStoredPath(&t, LhaStoredName(h), nameEncoding_);
     t.IsDirectory = h.isDirectory;
     t.IsSymlink = h.isSymlink;
     if (t.IsDirectory && !t.FileName.empty() && t.FileName.back() != '/') t.FileName += '/';
-    t.LinkTarget = LhaDecodedPath(h.linkTarget);
+    t.LinkTarget = DecodeStoredPath(h.linkTarget, nameEncoding_);
     t.UnpackedSize = t.IsDirectory || t.IsSymlink ? 0 : h.originalSize;
     t.PackedSize = h.packedSize;
     t.CRC = h.crc;
@@ -146,7 +154,7 @@ DataResult LhaReader::readData(DataSink& sink, PasswordSource*, ReadError* err) 
         return DataResult::Failed;
     }
     RangeSource in(file_, h.dataOffset, h.packedSize);
-    return DecodeCrc16Entry(*decoder, in, h.originalSize, h.hasCrc ? &h.crc : nullptr, LhaDisplayName(h), sink, err);
+    return DecodeCrc16Entry(*decoder, in, h.originalSize, h.hasCrc ? &h.crc : nullptr, LhaDisplayName(h, nameEncoding_), sink, err);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "common/byte_order.h"
 #include "common/crc.h"
+#include "common/name_encoding.h"
+#include "common/text_encoding.h"
 #include "engine/model/entry.h"
 #include "engine/lzh/static_huffman_encoder.h"
 #include "engine/writing/store_extensions.h"
@@ -97,6 +99,7 @@ bool LhaFormatWriter::readDirectory(int fd, uint64_t size, std::vector<ExistingE
         failure->set(errReadingFile, "LHA archive");
         return false;
     }
+    std::vector<LhaHeader> headers;
     int64_t at = 0;
     while (at < static_cast<int64_t>(size)) {
         LhaHeader h;
@@ -107,19 +110,30 @@ bool LhaFormatWriter::readDirectory(int fd, uint64_t size, std::vector<ExistingE
             failure->set(s == HeaderStatus::BadChecksum ? errHeaderCrc : errBadFileHeader, "LHA header at offset " + std::to_string(at));
             return false;
         }
+        at = h.dataOffset + static_cast<int64_t>(h.packedSize);
+        headers.push_back(std::move(h));
+    }
+    // Names in the archive's code page read as the lister reads them, so that patterns and
+    // replaced files find them.
+    std::string encoding = settings_.nameEncoding;
+    if (encoding.empty()) {
+        std::vector<std::string> codePageNames;
+        for (const LhaHeader& h : headers)
+            if (!isValidUtf8(LhaStoredName(h))) codePageNames.push_back(LhaStoredName(h));
+        if (!codePageNames.empty()) encoding = DetectNameEncoding(codePageNames);
+    }
+    for (const LhaHeader& h : headers) {
         ExistingEntry e;
-        e.name = LhaDisplayName(h);
+        e.name = LhaDisplayName(h, encoding);
         e.isFolder = h.isDirectory;
         if (e.isFolder && (e.name.empty() || e.name.back() != '/')) e.name += '/';
         e.mtime = h.hasUnixTime ? static_cast<time_t>(h.unixTime) : UnixFromDateTime(DateTimeFromDos(h.dosTime));
         e.size = h.originalSize;
-        const int64_t end = h.dataOffset + static_cast<int64_t>(h.packedSize);
-        e.rawSize = static_cast<uint64_t>(end - at);
+        e.rawSize = static_cast<uint64_t>(h.dataOffset + static_cast<int64_t>(h.packedSize) - h.offset);
         e.attributes = h.hasDosAttributes ? h.dosAttributes : 0;
         if (h.isDirectory) e.attributes |= 0x10;
-        old_.push_back({at, e.rawSize});
+        old_.push_back({h.offset, e.rawSize});
         entries->push_back(std::move(e));
-        at = end;
     }
     return true;
 }

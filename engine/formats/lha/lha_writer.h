@@ -2,7 +2,8 @@
 // name in their extended headers, a CRC-16 of the header, 64-bit sizes for files of 4 GiB and
 // more), entries packed with -lh5- or -lh6- or stored as -lh0-, folders as -lhd-. Entries of an
 // existing archive are copied byte for byte, headers and all; an archive with a header this
-// reader cannot place is not changed. Names are written as they are on disk (UTF-8).
+// reader cannot place is not changed. Names are written as they are on disk (UTF-8); existing names
+// not in UTF-8 are read in the archive's code page, as the lister reads them.
 #pragma once
 
 #include <string>
@@ -19,6 +20,7 @@ struct LhaWriteSettings {
     TCompressMethod method = cmFrozen6;  // cmFrozen5 -lh5-, cmFrozen6 -lh6-, cmStore -lh0-
     TDeflateType effort = dtDeflateN;    // how hard the encoder looks for matches
     std::vector<std::string> storeExtensions;
+    std::string nameEncoding;  // code page of existing names that are not UTF-8; empty: chosen from them
 };
 
 // The level 2 header of one entry. crc16 over the header bytes is filled in.

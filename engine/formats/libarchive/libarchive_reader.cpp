@@ -3,6 +3,7 @@
 // seekable formats (7z, ISO 9660) read the same way as streams.
 #include "engine/formats/libarchive/libarchive_reader.h"
 
+#include "common/name_encoding.h"
 #include "common/text_encoding.h"
 #include "engine/model/error_codes.h"
 #include "engine/io/byte_stream.h"
@@ -11,6 +12,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
 #include <strings.h>
@@ -56,6 +58,23 @@ la_int64_t clientSkip(struct archive* a, void* data, la_int64_t request) {
     return step;
 }
 
+// A stream the engine decodes, as libarchive sees it: read front to back, never sought.
+struct ClientStream {
+    DecodedStream* stream = nullptr;
+    std::vector<uint8_t> buf = std::vector<uint8_t>(128 * 1024);
+};
+
+la_ssize_t streamRead(struct archive* a, void* data, const void** out) {
+    auto* c = static_cast<ClientStream*>(data);
+    const int64_t got = c->stream->read(c->buf.data(), c->buf.size());
+    if (got < 0) {
+        archive_set_error(a, EIO, "%s", "compressed data damaged");
+        return ARCHIVE_FATAL;
+    }
+    *out = c->buf.data();
+    return got;
+}
+
 std::string wideToUtf8(const wchar_t* w) {
     std::string out;
     mbstate_t st{};
@@ -68,9 +87,11 @@ std::string wideToUtf8(const wchar_t* w) {
     return out;
 }
 
+// A name as libarchive gives it: bytes as stored (in the archive's code page unless UTF-8), or
+// wide characters where the format stores Unicode.
 std::string entryName(struct archive_entry* e, const char* (*mbs)(struct archive_entry*),
-                      const wchar_t* (*wide)(struct archive_entry*)) {
-    if (const char* n = mbs(e)) return archiveNameToUtf8(n);
+                      const wchar_t* (*wide)(struct archive_entry*), const std::string& encoding) {
+    if (const char* n = mbs(e)) return DecodeStoredName(n, encoding);
     if (const wchar_t* w = wide(e)) return wideToUtf8(w);
     return {};
 }
@@ -90,6 +111,7 @@ public:
     }
 
     bool open(const ReaderSource& src, ReadError* err) {
+        nameEncoding_ = src.nameEncoding;
         // Every part of a volume set is one client of libarchive, which moves from one to the
         // next; joined_ sees them as one file, where libarchive's positions point.
         const std::vector<std::string> parts =
@@ -110,6 +132,16 @@ public:
         }
         a_ = archive_read_new();
         format_.enable(a_, src.type);
+        if (format_.decoded && parts.size() == 1 && (stream_ = format_.decoded(src.type, joined_, base_))) {
+            streamClient_.stream = stream_.get();
+            archive_read_set_callback_data(a_, &streamClient_);
+            archive_read_set_read_callback(a_, streamRead);
+            if (archive_read_open1(a_) != ARCHIVE_OK) {
+                *err = {errUnknownFileType, message()};
+                return false;
+            }
+            return true;
+        }
         archive_read_set_callback_data(a_, clients_[0].get());
         for (size_t i = 1; i < clients_.size(); ++i) archive_read_append_callback_data(a_, clients_[i].get());
         archive_read_set_read_callback(a_, clientRead);
@@ -129,10 +161,11 @@ public:
         if (state_ == State::Data && archive_read_data_skip(a_) < ARCHIVE_WARN) {
             state_ = State::Ended;
             *err = {errUnexpectedEof, message()};
+            if (streamFailed()) *err = streamError();
             return false;
         }
         if (state_ == State::Ended) return false;
-        const int64_t headerPos = base_ + archive_filter_bytes(a_, 0);
+        const int64_t headerPos = (stream_ ? 0 : base_) + archive_filter_bytes(a_, 0);
         if (format_.plausible && !format_.plausible(joined_, headerPos)) {
             state_ = State::Ended;
             *err = {errBadFileHeader, "header sizes beyond the end of the file"};
@@ -149,12 +182,17 @@ public:
         }
         if (rc == ARCHIVE_EOF) {
             state_ = State::Ended;
-            if (!skipped.empty()) *err = {errBadFileHeader, skipped};
+            // libarchive stops at the archive's end marker; the compressed stream goes on to its
+            // own end, where its checksum tells whether anything on the way was damaged.
+            if (stream_ && !drainStream()) *err = streamError();
+            else if (!skipped.empty()) *err = {errBadFileHeader, skipped};
+            else if (stream_ && !stream_->damageAfterEnd().empty()) *err = {errBadFileHeader, stream_->damageAfterEnd()};
             return false;
         }
         if (rc < ARCHIVE_WARN) {
             state_ = State::Ended;
             *err = {mentions(archive_error_string(a_), "truncated") ? errUnexpectedEof : errBadFileHeader, message()};
+            if (streamFailed()) *err = streamError();
             return false;
         }
         if (!skipped.empty()) *err = {errBadFileHeader, skipped};
@@ -193,6 +231,11 @@ public:
                 }
                 break;
             }
+            if (rc < ARCHIVE_OK && streamFailed()) {
+                state_ = State::Ended;
+                *err = streamError();
+                return err->code == errCrcCheck ? DataResult::CrcMismatch : DataResult::Failed;
+            }
             if (rc < ARCHIVE_OK) {
                 const char* text = archive_error_string(a_);
                 *err = {errDecompression, message()};
@@ -213,10 +256,22 @@ public:
         return DataResult::Ok;
     }
 
-    int64_t position() const override { return base_ + archive_filter_bytes(a_, 0); }
+    int64_t position() const override { return stream_ ? stream_->filePosition() : base_ + archive_filter_bytes(a_, 0); }
+    bool namesWorthAFirstWalk() const override {
+        return format_.codePageNames && !stream_ && archive_filter_code(a_, 0) == ARCHIVE_FILTER_NONE;
+    }
 
 private:
     enum class State { Header, Data, Read, Ended };
+
+    bool streamFailed() const { return stream_ && stream_->errorCode(); }
+    bool drainStream() {
+        int64_t got;
+        while ((got = stream_->read(streamClient_.buf.data(), streamClient_.buf.size())) > 0) {
+        }
+        return got == 0;
+    }
+    ReadError streamError() const { return {stream_->errorCode(), stream_->errorText()}; }
 
     bool writeZeros(DataSink& sink, int64_t upTo) {
         static const uint8_t zeros[64 * 1024] = {};
@@ -235,15 +290,16 @@ private:
 
     void describe(struct archive_entry* e, int64_t headerPos, TArcEntry* out) {
         TArcEntry t;
-        t.FileName = entryName(e, archive_entry_pathname, archive_entry_pathname_w);
+        t.FileName = entryName(e, archive_entry_pathname, archive_entry_pathname_w, nameEncoding_);
+        if (const char* stored = archive_entry_pathname(e); stored && !isValidUtf8(stored)) t.RawName = stored;
         const mode_t type = archive_entry_filetype(e);
         t.IsDirectory = type == AE_IFDIR;
         t.IsSymlink = type == AE_IFLNK;
         if (archive_entry_hardlink(e) || archive_entry_hardlink_w(e)) {
             t.IsHardlink = true;
-            t.LinkTarget = entryName(e, archive_entry_hardlink, archive_entry_hardlink_w);
+            t.LinkTarget = entryName(e, archive_entry_hardlink, archive_entry_hardlink_w, nameEncoding_);
         } else if (t.IsSymlink) {
-            t.LinkTarget = entryName(e, archive_entry_symlink, archive_entry_symlink_w);
+            t.LinkTarget = entryName(e, archive_entry_symlink, archive_entry_symlink_w, nameEncoding_);
         }
         if (t.IsDirectory && !t.FileName.empty() && t.FileName.back() != '/') t.FileName += '/';
         t.UnpackedSize = archive_entry_size_is_set(e) && type == AE_IFREG ? static_cast<uint64_t>(archive_entry_size(e)) : 0;
@@ -270,6 +326,9 @@ private:
 
     LibarchiveFormat format_;
     std::vector<std::unique_ptr<ClientFile>> clients_;
+    std::unique_ptr<DecodedStream> stream_;
+    ClientStream streamClient_;
+    std::string nameEncoding_;
     FileSource joined_;
     int64_t base_ = 0;
     struct archive* a_ = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/formats/reader.h"
+#include "engine/io/byte_stream.h"
 #include "engine/io/file_source.h"
 
 namespace norvane::engine {
@@ -29,6 +30,11 @@ struct LibarchiveFormat {
     bool (*plausible)(const FileSource& file, int64_t headerPos) = nullptr;
     // The parts of a volume set that starts with the given file (null: never more than one).
     std::vector<std::string> (*volumes)(const std::string& first) = nullptr;
+    // A compressed form the engine decodes itself (a tar inside gzip): the stream libarchive reads
+    // in place of the file's bytes from the archive's start, or null to read the file as it is.
+    std::unique_ptr<DecodedStream> (*decoded)(TArcType type, const FileSource& file, int64_t start) = nullptr;
+    // The format may store names in a code page it does not state (LHA, Cabinet, tar).
+    bool codePageNames = false;
     // False when the archive says it is longer than the file (null: no check). It is read as far
     // as it goes, and the damage is reported.
     bool (*whole)(const FileSource& file) = nullptr;

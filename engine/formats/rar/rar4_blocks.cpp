@@ -5,6 +5,7 @@
 #include "engine/formats/rar/rar4_blocks.h"
 
 #include "common/crc.h"
+#include "common/name_encoding.h"
 #include "common/text_encoding.h"
 #include "engine/model/error_codes.h"
 
@@ -210,7 +211,7 @@ bool Walker::parseFileHeader(const std::vector<uint8_t>& h, int64_t at, int64_t 
         fail(errBadFileHeader, "file name beyond the header");
         return false;
     }
-    f.name = DecodeFileName(p + cursor, nameSize, flags & kFileUnicode);
+    f.name = DecodeFileName(p + cursor, nameSize, flags & kFileUnicode, {}, &f.storedName);
     cursor += nameSize;
     if (flags & kFileSalt) {
         if (cursor + 8 > size) {
@@ -266,7 +267,8 @@ bool FileRecord::isDirectory() const {
 
 bool FileRecord::isSymlink() const { return host == 3 && S_ISLNK(attributes); }
 
-std::string DecodeFileName(const uint8_t* stored, size_t size, bool unicode) {
+std::string DecodeFileName(const uint8_t* stored, size_t size, bool unicode, const std::string& encoding,
+                           std::string* codePageBytes) {
     const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(stored, 0, size));
     std::string name;
     if (unicode && nul) {
@@ -275,8 +277,10 @@ std::string DecodeFileName(const uint8_t* stored, size_t size, bool unicode) {
         name = utf16ToUtf8(wide.data(), wide.size());
     }
     if (name.empty()) {
-        // Without the wide form a Unicode name is stored as UTF-8.
-        name = archiveNameToUtf8(std::string_view(reinterpret_cast<const char*>(stored), nul ? nul - stored : size));
+        // Without the wide form a Unicode name is stored as UTF-8; an older one in a code page.
+        const std::string_view bytes(reinterpret_cast<const char*>(stored), nul ? nul - stored : size);
+        name = DecodeStoredName(bytes, encoding);
+        if (codePageBytes && !isValidUtf8(bytes)) codePageBytes->assign(bytes);
     }
     for (char& c : name)
         if (c == '\\') c = '/';

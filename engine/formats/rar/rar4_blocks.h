@@ -45,6 +45,7 @@ struct FileRecord {
     uint8_t method = 0;
     uint32_t attributes = 0;
     std::string name;           // UTF-8, '/' between folders
+    std::string storedName;     // the name's bytes when they are in an unstated code page
     bool hasSalt = false;
     std::array<uint8_t, 8> salt{};
     std::vector<DataPart> parts;
@@ -68,7 +69,9 @@ struct ArchiveWalk {
 ArchiveWalk WalkArchive(const FileSource& file, int64_t startOffset);
 
 // The name of a file header: the stored bytes, or with the Unicode flag the encoded wide form
-// that follows a NUL; decoded to UTF-8 (GBK when the bytes are not UTF-8).
-std::string DecodeFileName(const uint8_t* stored, size_t size, bool unicode);
+// that follows a NUL; decoded to UTF-8 (from `encoding`, GBK when empty, when the bytes are not
+// UTF-8: then *codePageBytes, when given, receives them).
+std::string DecodeFileName(const uint8_t* stored, size_t size, bool unicode, const std::string& encoding = {},
+                           std::string* codePageBytes = nullptr);
 
 }  // namespace norvane::engine::rar

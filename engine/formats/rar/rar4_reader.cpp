@@ -62,6 +62,7 @@ private:
     // The password that opened the last encrypted entry: the skipped entries of a solid run
     // need it too. Wiped when the reader goes.
     std::string password_;
+    std::string nameEncoding_;
 };
 
 bool Rar4Reader::open(const ReaderSource& src, ReadError* err) {
@@ -70,6 +71,7 @@ bool Rar4Reader::open(const ReaderSource& src, ReadError* err) {
         *err = {errOpeningFile, src.path};
         return false;
     }
+    nameEncoding_ = src.nameEncoding;
     walk_ = rar::WalkArchive(file_, std::max<int64_t>(0, src.startOffset));
     if (walk_.files.empty() && walk_.error.code) {
         *err = walk_.error;
@@ -80,7 +82,13 @@ bool Rar4Reader::open(const ReaderSource& src, ReadError* err) {
 
 void Rar4Reader::describe(const FileRecord& f, TArcEntry* out) const {
     TArcEntry t;
-    t.FileName = f.name;
+    if (f.storedName.empty()) {
+        t.FileName = f.name;
+    } else {
+        t.FileName = rar::DecodeFileName(reinterpret_cast<const uint8_t*>(f.storedName.data()), f.storedName.size(),
+                                         false, nameEncoding_);
+        t.RawName = f.storedName;
+    }
     t.IsDirectory = f.isDirectory();
     t.IsSymlink = f.isSymlink() && !t.IsDirectory;
     if (t.IsDirectory && !t.FileName.empty() && t.FileName.back() != '/') t.FileName += '/';

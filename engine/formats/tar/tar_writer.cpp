@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/file_attributes.h"
+#include "common/name_encoding.h"
 #include "common/text_encoding.h"
 #include "engine/writing/source_reading.h"
 
@@ -127,10 +128,18 @@ bool TarFormatWriter::readDirectory(int fd, uint64_t size, std::vector<ExistingE
                                     WriteFailure* failure) {
     oldFd_ = fd;
     if (!readStoredTar(fd, size, &old_, failure)) return false;
+    // Names that are not UTF-8 read in the code page the lister reads them in.
+    std::string encoding = settings_.nameEncoding;
+    if (encoding.empty()) {
+        std::vector<std::string> codePageNames;
+        for (const StoredUnit& u : old_)
+            if (!u.global && !isValidUtf8(u.name)) codePageNames.push_back(u.name);
+        if (!codePageNames.empty()) encoding = DetectNameEncoding(codePageNames);
+    }
     for (const StoredUnit& u : old_) {
         ExistingEntry e;
         // Global headers get a name no pattern or new file can produce, so they always stay.
-        e.name = u.global ? std::string("\0global", 7) : archiveNameToUtf8(u.name);
+        e.name = u.global ? std::string("\0global", 7) : DecodeStoredName(u.name, encoding);
         e.isFolder = u.typeflag == '5' || (!u.name.empty() && u.name.back() == '/');
         e.mtime = u.mtime;
         e.size = u.dataSize;

@@ -15,6 +15,7 @@ namespace norvane::engine::tar {
 struct TarWriteSettings {
     std::string userName = "root";
     std::string groupName = "root";
+    std::string nameEncoding;  // code page of existing names that are not UTF-8; empty: chosen from them
 };
 
 // The header blocks (pax extension first when needed) for one entry.

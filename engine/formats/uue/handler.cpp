@@ -1,12 +1,16 @@
 // UUencoded, XXencoded and Base64 ("begin-base64") text: every "begin <mode> <name>" block is
 // one entry. The text carries no checksum; testing checks every line against its alphabet and
-// length and that the block is closed.
+// length and that the block is closed. A block left open at the end of a file whose name is
+// numbered (name.001, name.uu1, part1.uue) goes on in the next numbered files: the parts are read
+// as one text, asking OnNextVolume for a part that is missing.
 #include "engine/formats/handlers.h"
 
 #include "common/text_encoding.h"
 #include "engine/model/error_codes.h"
 #include "engine/formats/uue/uu_codec.h"
+#include "engine/formats/uue/uu_lines.h"
 #include "engine/io/file_source.h"
+#include "engine/io/volumes.h"
 
 #include <sys/stat.h>
 
@@ -17,57 +21,18 @@ namespace {
 
 constexpr TypeRole kTypes[] = {{.type = atUUE, .extractor = ExtractorClass::UUDecode}};
 constexpr const char* kPatterns[] = {"*.uue", "*.uu", "*.xxe"};
-constexpr size_t kMaxLine = 64 * 1024;  // longer lines are not encoded data; they are cut
-
-// Lines of the file with their offsets, read in blocks.
-class LineReader {
-public:
-    LineReader(const FileSource& file, int64_t from) : file_(file), pos_(from) {}
-    bool next(std::string* line, int64_t* at) {
-        line->clear();
-        *at = pos_;
-        for (;;) {
-            if (bufPos_ == bufLen_) {
-                const int64_t got = file_.readAt(filePos_, buf_, sizeof buf_);
-                if (got <= 0) return !line->empty() || pos_ > *at;
-                filePos_ += got;
-                bufPos_ = 0;
-                bufLen_ = static_cast<size_t>(got);
-            }
-            while (bufPos_ < bufLen_) {
-                const char c = static_cast<char>(buf_[bufPos_++]);
-                ++pos_;
-                if (c == '\n') return true;
-                if (line->size() < kMaxLine) line->push_back(c);
-            }
-        }
-    }
-    void seek(int64_t to) {
-        pos_ = filePos_ = to;
-        bufPos_ = bufLen_ = 0;
-    }
-    int64_t position() const { return pos_; }
-
-private:
-    const FileSource& file_;
-    int64_t pos_;
-    int64_t filePos_ = pos_;
-    uint8_t buf_[64 * 1024];
-    size_t bufPos_ = 0, bufLen_ = 0;
-};
-
 bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
 struct Block {
     TArcEntry entry;
     TextEncoding encoding = TextEncoding::UU;
     int64_t bodyAt = 0;
-    bool closed = false;
-    bool clean = true;
+    bool unfinished = false;  // the text ended inside the block
+    bool damaged = false;     // a line inside it does not decode
 };
 
 // "begin 644 name" or "begin-base64 644 name": the mode and the name, or false.
-bool parseBegin(const std::string& line, Block* b) {
+bool parseBegin(const std::string& line, const std::string& nameEncoding, Block* b) {
     std::string rest;
     if (startsWith(line, "begin-base64 ")) {
         b->encoding = TextEncoding::Base64;
@@ -84,7 +49,7 @@ bool parseBegin(const std::string& line, Block* b) {
     std::string name = rest.substr(i + 1);
     while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
     if (name.empty()) return false;
-    b->entry.FileName = archiveNameToUtf8(name);
+    SetStoredName(&b->entry, name, nameEncoding);
     b->entry.UnixMode = mode & 0777;
     return true;
 }
@@ -98,11 +63,14 @@ public:
         }
         struct ::stat st {};
         ::fstat(file_.fd(), &st);
-        scan(st.st_mtime);
+        fileTime_ = st.st_mtime;
+        nameEncoding_ = src.nameEncoding;
+        scan();
         if (blocks_.empty()) {
             *err = {errNoBeginLine, src.path};
             return false;
         }
+        if (blocks_.back().unfinished) joinParts(src);
         return true;
     }
 
@@ -112,91 +80,110 @@ public:
         const Block& b = blocks_[index_++];
         *entry = b.entry;
         // The listing says what the scan saw: a block cut short or with lines that do not decode.
-        if (!b.closed) *err = {errUnexpectedEof, b.entry.FileName + ": no end line"};
-        else if (!b.clean) *err = {errCorruptInput, b.entry.FileName + ": a line does not decode"};
+        if (b.unfinished) *err = {errUnexpectedEof, b.entry.FileName + ": no end line"};
+        else if (b.damaged) *err = {errCorruptInput, b.entry.FileName + ": a line does not decode"};
         return true;
     }
 
     DataResult readData(DataSink& sink, PasswordSource*, ReadError* err) override {
         *err = {};
         const Block& b = blocks_[index_ - 1];
-        LineReader lines(file_, b.bodyAt);
-        std::string line;
-        int64_t at = 0;
-        std::vector<uint8_t> out;
-        while (lines.next(&line, &at)) {
-            pos_ = lines.position();
-            if (isEndLine(b.encoding, line)) return DataResult::Ok;
-            bool end = false;
-            out.clear();
-            if (!DecodeTextLine(b.encoding, line, &out, &end)) {
-                *err = {errCorruptInput, "bad encoded line at offset " + std::to_string(at)};
-                return DataResult::Failed;
+        BlockBody body(file_, b.bodyAt, b.encoding);
+        std::vector<uint8_t> bytes;
+        size_t textSize = 0;
+        for (;;) {
+            const BlockBody::Step step = body.next(&bytes, &textSize);
+            pos_ = body.position();
+            switch (step) {
+                case BlockBody::Step::Data:
+                    if (!bytes.empty() && !sink.write(bytes.data(), bytes.size())) return DataResult::Stopped;
+                    continue;
+                case BlockBody::Step::End: return DataResult::Ok;
+                case BlockBody::Step::Damaged:
+                    *err = {errCorruptInput, "bad encoded line at offset " + std::to_string(body.damageAt())};
+                    return DataResult::Failed;
+                case BlockBody::Step::Unfinished:
+                    *err = {errUnexpectedEof, "no end line"};
+                    return DataResult::Failed;
             }
-            if (!out.empty() && !sink.write(out.data(), out.size())) return DataResult::Stopped;
-            if (end && b.encoding == TextEncoding::Base64) return DataResult::Ok;
         }
-        *err = {errUnexpectedEof, "no end line"};
-        return DataResult::Failed;
     }
 
     int64_t position() const override { return pos_; }
 
 private:
-    static bool isEndLine(TextEncoding enc, const std::string& line) {
-        if (enc == TextEncoding::Base64) return false;
-        std::string t = line;
-        while (!t.empty() && (t.back() == '\r' || t.back() == ' ')) t.pop_back();
-        return t == "end";
+    // The block that was left open goes on in the numbered parts that follow the file: those that
+    // exist are joined at once, each further one is asked for while the block stays open.
+    void joinParts(const ReaderSource& src) {
+        std::vector<std::string> parts{src.path};
+        for (std::string next = NextNumberedPart(src.path); !next.empty() && isFile(next);
+             next = NextNumberedPart(next))
+            parts.push_back(next);
+        while (parts.size() > 1 || src.onNextVolume) {
+            if (parts.size() > 1) {
+                if (!file_.openParts(parts)) {  // a part vanished meanwhile: the file alone
+                    if (file_.open(src.path)) scan();
+                    return;
+                }
+                scan();
+                if (!blocks_.back().unfinished) return;
+            }
+            std::string next = NextNumberedPart(parts.back());
+            if (next.empty() || !src.onNextVolume || !src.onNextVolume(next, std::to_string(parts.size() + 1), false) ||
+                !isFile(next))
+                return;
+            parts.push_back(next);
+        }
+    }
+
+    static bool isFile(const std::string& path) {
+        struct ::stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
 
     // One pass over the text: find the blocks and measure what each decodes to.
-    void scan(time_t fileTime) {
+    void scan() {
+        blocks_.clear();
         LineReader lines(file_, 0);
         std::string line;
         int64_t at = 0;
-        Block* open = nullptr;
-        bool firstDataLine = false;
-        std::vector<uint8_t> out;
+        std::vector<uint8_t> bytes;
         while (lines.next(&line, &at)) {
-            if (!open) {
-                Block b;
-                if (!parseBegin(line, &b)) continue;
-                b.bodyAt = lines.position();
-                b.entry.HeaderOffset = at;
-                b.entry.ModTime = fileTime;
-                b.entry.DateTime = DateTimeFromUnix(fileTime);
-                b.entry.ExternalAttr = 0x20;
-                b.entry.HostOS = kHostUnix;
-                b.entry.MethodName = b.encoding == TextEncoding::Base64 ? "Base64" : "UUencode";
-                blocks_.push_back(std::move(b));
-                open = &blocks_.back();
-                firstDataLine = true;
-                continue;
+            Block b;
+            if (!parseBegin(line, nameEncoding_, &b)) continue;
+            b.bodyAt = lines.position();
+            b.entry.HeaderOffset = at;
+            b.entry.ModTime = fileTime_;
+            b.entry.DateTime = DateTimeFromUnix(fileTime_);
+            b.entry.ExternalAttr = 0x20;
+            b.entry.HostOS = kHostUnix;
+            if (b.encoding != TextEncoding::Base64) {
+                LineReader first(file_, b.bodyAt);
+                if (first.next(&line, &at)) b.encoding = GuessUuOrXx(line);
             }
-            if (isEndLine(open->encoding, line)) {
-                open->closed = true;
-                open = nullptr;
-                continue;
+            b.entry.MethodName = b.encoding == TextEncoding::Base64 ? "Base64"
+                                 : b.encoding == TextEncoding::XX   ? "XXencode"
+                                                                    : "UUencode";
+            BlockBody body(file_, b.bodyAt, b.encoding);
+            size_t textSize = 0;
+            BlockBody::Step step;
+            while ((step = body.next(&bytes, &textSize)) == BlockBody::Step::Data) {
+                b.entry.UnpackedSize += bytes.size();
+                b.entry.PackedSize += textSize;
             }
-            if (firstDataLine && open->encoding != TextEncoding::Base64) {
-                open->encoding = GuessUuOrXx(line);
-                if (open->encoding == TextEncoding::XX) open->entry.MethodName = "XXencode";
-            }
-            firstDataLine = false;
-            bool end = false;
-            out.clear();
-            if (!DecodeTextLine(open->encoding, line, &out, &end)) open->clean = false;
-            open->entry.UnpackedSize += out.size();
-            open->entry.PackedSize += line.size() + 1;
-            if (end && open->encoding == TextEncoding::Base64) {
-                open->closed = true;
-                open = nullptr;
-            }
+            b.unfinished = step == BlockBody::Step::Unfinished;
+            b.damaged = step == BlockBody::Step::Damaged;
+            blocks_.push_back(std::move(b));
+            if (step == BlockBody::Step::Unfinished) break;
+            // After damage, the search for the next block goes on behind the damaged line.
+            lines.seek(step == BlockBody::Step::End ? body.position() : body.damageAt());
+            if (step == BlockBody::Step::Damaged) lines.next(&line, &at);
         }
     }
 
     FileSource file_;
+    time_t fileTime_ = 0;
+    std::string nameEncoding_;
     std::vector<Block> blocks_;
     size_t index_ = 0;
     int64_t pos_ = 0;

@@ -11,6 +11,9 @@
 #include "engine/formats/zip/zip_directory.h"
 #include "engine/formats/password_attempts.h"
 #include "engine/methods/decoders.h"
+#include "engine/methods/explode.h"
+#include "engine/methods/unreduce.h"
+#include "engine/methods/unshrink.h"
 #include "engine/formats/libarchive/libarchive_reader.h"
 #include "engine/io/volumes.h"
 
@@ -61,7 +64,7 @@ private:
     bool dataIsItsOwn(const ZipEntryInfo& e, const uint8_t* localHeader, int64_t dataAt, ReadError* err) const;
     DataResult decode(ByteSource& src, DataSink& sink, const ZipEntryInfo& e, bool checkCrc, ReadError* err);
     DataResult decodeWithLibarchive(DataSink& sink, const ZipEntryInfo& e, ReadError* err);
-    static void describe(const ZipEntryInfo& e, TArcEntry* out);
+    void describe(const ZipEntryInfo& e, TArcEntry* out) const;
 
     ReaderSource source_;
     FileSource file_;
@@ -158,10 +161,13 @@ bool ZipReader::dataIsItsOwn(const ZipEntryInfo& e, const uint8_t* h, int64_t da
     return true;
 }
 
-void ZipReader::describe(const ZipEntryInfo& e, TArcEntry* out) {
+void ZipReader::describe(const ZipEntryInfo& e, TArcEntry* out) const {
     TArcEntry& t = *out;
+    t.RawName.clear();
+    // Names are UTF-8 with the flag or a Unicode path field; otherwise in the maker's code page.
     if (!e.unicodeName.empty() && isValidUtf8(e.unicodeName)) t.FileName = e.unicodeName;
-    else t.FileName = archiveNameToUtf8(e.rawName);
+    else if (e.utf8()) t.FileName = archiveNameToUtf8(e.rawName);
+    else SetStoredName(&t, e.rawName, source_.nameEncoding);
     t.HostOS = static_cast<uint8_t>(e.versionMadeBy >> 8);
     t.VersionMadeBy = e.versionMadeBy;
     t.VersionNeeded = e.versionNeeded;
@@ -210,6 +216,9 @@ DataResult ZipReader::decode(ByteSource& src, DataSink& sink, const ZipEntryInfo
     DecodeStatus status = DecodeStatus::Ok;
     switch (e.realMethod()) {
         case 0: status = copyStored(src, limited); break;
+        case 1: status = unshrink(src, limited, e.unpackedSize); break;
+        case 2: case 3: case 4: case 5: status = unreduce(src, limited, e.unpackedSize, e.realMethod() - 1); break;
+        case 6: status = explode(src, limited, e.unpackedSize, e.flags & 0x0002, e.flags & 0x0004); break;
         case 8: status = inflateRaw(src, limited); break;
         case 9: status = inflateDeflate64(src, limited); break;
         case 12: status = decodeBzip2(src, limited); break;

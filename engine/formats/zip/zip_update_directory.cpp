@@ -8,6 +8,7 @@
 #include <numeric>
 #include <unistd.h>
 
+#include "common/name_encoding.h"
 #include "common/byte_order.h"
 #include "common/text_encoding.h"
 #include "engine/detect/zip_structure.h"
@@ -56,10 +57,24 @@ CentralRecord recordOf(const detect::ZipCentralEntry& e) {
     return r;
 }
 
+// The UTF-8 name of a Unicode path field that belongs to the stored name; empty when there is none.
+std::string unicodePathOf(const CentralRecord& record) {
+    detect::ZipCentralEntry e;
+    e.rawName = record.name;
+    detect::ParseZipExtraFields(reinterpret_cast<const uint8_t*>(record.extra.data()), record.extra.size(), false, &e);
+    return isValidUtf8(e.unicodeName) ? e.unicodeName : std::string();
+}
+
 }  // namespace
 
-std::string shownName(const CentralRecord& record) {
-    return (record.flags & kFlagUtf8) ? record.name : archiveNameToUtf8(record.name);
+std::string shownName(const CentralRecord& record, const std::string& encoding) {
+    if (record.flags & kFlagUtf8) return archiveNameToUtf8(record.name);
+    std::string unicode = unicodePathOf(record);
+    return unicode.empty() ? DecodeStoredName(record.name, encoding) : unicode;
+}
+
+bool nameInCodePage(const CentralRecord& record) {
+    return !(record.flags & kFlagUtf8) && !isValidUtf8(record.name) && unicodePathOf(record).empty();
 }
 
 bool readStoredArchive(int fd, uint64_t fileSize, StoredArchive* archive, WriteFailure* failure) {

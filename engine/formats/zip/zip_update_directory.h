@@ -30,7 +30,11 @@ struct StoredArchive {
 // disagrees with its local headers.
 bool readStoredArchive(int fd, uint64_t fileSize, StoredArchive* archive, WriteFailure* failure);
 
-// The name as the window shows it: UTF-8 as stored when it is UTF-8, else decoded as GBK.
-std::string shownName(const CentralRecord& record);
+// The name as the lister shows it: as stored with the UTF-8 flag, from a matching Unicode path
+// field, else decoded from the archive's code page (`encoding`; GBK when empty).
+std::string shownName(const CentralRecord& record, const std::string& encoding = {});
+// The name's bytes are in a code page the archive does not state (no flag, no Unicode path field,
+// not UTF-8): the names the archive's code page is chosen from.
+bool nameInCodePage(const CentralRecord& record);
 
 }  // namespace norvane::engine::zip

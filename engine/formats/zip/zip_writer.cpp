@@ -3,6 +3,8 @@
 // real checksum and sizes.
 #include "engine/formats/zip/zip_writer.h"
 
+#include "common/name_encoding.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -98,10 +100,19 @@ bool ZipFormatWriter::readDirectory(int fd, uint64_t size, std::vector<ExistingE
                                     WriteFailure* failure) {
     oldFd_ = fd;
     if (!readStoredArchive(fd, size, &old_, failure)) return false;
+    // Names in the archive's code page read as the lister reads them, so that patterns and
+    // replaced files find them.
+    std::string encoding = settings_.nameEncoding;
+    if (encoding.empty()) {
+        std::vector<std::string> codePageNames;
+        for (const StoredEntry& e : old_.entries)
+            if (nameInCodePage(e.central)) codePageNames.push_back(e.central.name);
+        if (!codePageNames.empty()) encoding = DetectNameEncoding(codePageNames);
+    }
     for (const StoredEntry& e : old_.entries) {
         const CentralRecord& r = e.central;
         ExistingEntry x;
-        x.name = shownName(r);
+        x.name = shownName(r, encoding);
         x.isFolder = (!r.name.empty() && (r.name.back() == '/' || r.name.back() == '\\')) ||
                      ((r.versionMadeBy >> 8) == 0 && (r.externalAttributes & kAttrDirectory));
         std::string ut;

@@ -26,6 +26,7 @@ struct ZipWriteSettings {
     std::vector<std::string> storeExtensions;  // ".ZIP", "jpg", ... (any case, dot optional)
     std::string password;                      // empty: no encryption
     Encryption encryption = Encryption::Aes256;
+    std::string nameEncoding;                  // code page of existing names; empty: chosen from them
 };
 
 // zlib level for each DeflateType: S(uper fast) 1, F(ast) 3, N(ormal) 6, X (maximum) 9.

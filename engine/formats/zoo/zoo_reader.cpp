@@ -54,6 +54,7 @@ private:
     lzh::Decoder* decoderFor(uint8_t method);
 
     FileSource file_;
+    std::string nameEncoding_;
     int64_t next_ = 0, position_ = 0;
     std::set<int64_t> visited_;
     ArchiveFacts facts_;
@@ -63,6 +64,7 @@ private:
 };
 
 bool ZooReader::open(const ReaderSource& src, ReadError* err) {
+    nameEncoding_ = src.nameEncoding;
     if (!file_.open(src.path)) {
         *err = {errOpeningFile, src.path};
         return false;
@@ -160,7 +162,7 @@ bool ZooReader::next(TArcEntry* entry, ReadError* err) {
         next_ = following;
         if (deleted) continue;
         TArcEntry t;
-        t.FileName = archiveNameToUtf8(current_.path);
+        SetStoredPath(&t, current_.path, nameEncoding_);
         t.UnpackedSize = current_.originalSize;
         t.PackedSize = current_.packedSize;
         t.CRC = current_.crc;
@@ -203,7 +205,7 @@ DataResult ZooReader::readData(DataSink& sink, PasswordSource*, ReadError* err) 
     *err = {};
     if (!haveCurrent_ || dataRead_) return DataResult::Failed;
     dataRead_ = true;
-    const std::string name = archiveNameToUtf8(current_.path);
+    const std::string name = DecodeStoredPath(current_.path, nameEncoding_);
     lzh::Decoder* decoder = decoderFor(current_.method);
     if (!decoder) {
         *err = {errUnsupportedMethod, "ZOO method " + std::to_string(current_.method)};
