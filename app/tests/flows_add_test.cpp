@@ -123,6 +123,23 @@ QStringList StoredNames(const QString& archive) {
     return names;
 }
 
+// Our own reader tests `archive` and extracts it into `out`.
+bool ExtractWithOurReader(const QString& archive, const QString& out) {
+    auto session = norvane::session::MakeSession(QFile::encodeName(archive).toStdString());
+    norvane::session::SessionObserver quiet;
+    norvane::session::TestReport report;
+    norvane::session::ExtractSettings settings;
+    settings.destination = QFile::encodeName(out).toStdString();
+    return session->test(quiet, report).ok() && session->extract({}, settings, quiet).ok();
+}
+
+// A list file for the list jobs: one line per name of `names` (comma-separated), below `base`.
+void WriteListFile(const QString& list, const QString& base, const QString& names) {
+    QByteArray lines;
+    for (const QString& line : names.split(u',')) lines += QFile::encodeName(base + u'/' + line) + '\n';
+    WriteFile(list, lines);
+}
+
 // Waits (with events running) until the add dialog's view lists the names of its folder.
 bool ViewLoaded(norvane::TFrmCustomOpenDialog* dialog, int rows) {
     auto* model = qobject_cast<QFileSystemModel*>(dialog->ShellListView1->model());
@@ -171,6 +188,18 @@ class FlowsAddTest : public QObject {
         };
     }
 
+    // A handler for the add dialog of the Add command: `pick` from `folder`, then Add.
+    static std::function<void(QDialog*)> PickAndAdd(const QString& folder, const QStringList& pick) {
+        return [=](QDialog* dialog) {
+            auto* add = qobject_cast<norvane::TFrmCustomOpenDialog*>(dialog);
+            QVERIFY(add);
+            add->SetFolder(folder);
+            QVERIFY(ViewLoaded(add, int(pick.size())));
+            add->Pick(pick);
+            add->btnAdd->click();
+        };
+    }
+
     // The New command with the add dialog: `pick` from `folder`, written to `archive` in the
     // format of list index `format`; `options` may change the option page before Add is pressed.
     void NewFromDialog(const QString& folder, const QStringList& pick, const QString& archive, int format,
@@ -200,15 +229,9 @@ class FlowsAddTest : public QObject {
         bool ok = false;
         switch (format) {
         case norvane::kOwnFormatIndex:
-        case norvane::kBhIndex: {  // no outside tool reads BlakHole; our own reader does
-            auto session = norvane::session::MakeSession(QFile::encodeName(archive).toStdString());
-            norvane::session::SessionObserver quiet;
-            norvane::session::ExtractSettings settings;
-            settings.destination = QFile::encodeName(out).toStdString();
-            norvane::session::TestReport report;
-            ok = session->test(quiet, report).ok() && session->extract({}, settings, quiet).ok();
+        case norvane::kBhIndex:  // no outside tool reads BlakHole; our own reader does
+            ok = ExtractWithOurReader(archive, out);
             break;
-        }
         case norvane::kZipIndex:
         case norvane::kZipIndex + 2:  // jar
             ok = RunTool(out, QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}) &&
@@ -405,12 +428,7 @@ private slots:
         Main().AddFilesCommand();
         QVERIFY2(driver.outputLines.isEmpty(), qPrintable(driver.outputLines.join(u'\n')));
         const QString out = Path(QStringLiteral("added-") + archive);
-        QDir().mkpath(out);
-        auto session = norvane::session::MakeSession(QFile::encodeName(target).toStdString());
-        norvane::session::SessionObserver quiet;
-        norvane::session::ExtractSettings settings;
-        settings.destination = QFile::encodeName(out).toStdString();
-        QVERIFY(session->extract({}, settings, quiet).ok());
+        QVERIFY(ExtractWithOurReader(target, out));
         QCOMPARE(Slurp(out + QStringLiteral("/a.txt")), Slurp(src_ + QStringLiteral("/a.txt")));
         QCOMPARE(Slurp(out + QStringLiteral("/sub/b.bin")), Slurp(src_ + QStringLiteral("/sub/b.bin")));
         QCOMPARE(Main().OpenArchiveFile(), target);
@@ -611,14 +629,7 @@ private slots:
         Main().OpenAndShowArchive(target);
         QVERIFY(Main().ArchiveIsOpen());
         Driver driver;
-        driver.handler = [&](QDialog* dialog) {
-            auto* add = qobject_cast<norvane::TFrmCustomOpenDialog*>(dialog);
-            QVERIFY(add);
-            add->SetFolder(Path(QStringLiteral("big")));
-            QVERIFY(ViewLoaded(add, 1));
-            add->Pick({QStringLiteral("big.bin")});
-            add->btnAdd->click();
-        };
+        driver.handler = PickAndAdd(Path(QStringLiteral("big")), {QStringLiteral("big.bin")});
         driver.onProgress = [](norvane::TfrmProgress* progress) { progress->BitBtn1->click(); };
         ModalAnswerer answerer(QMessageBox::Ok);
         Install(answerer, driver);
@@ -649,14 +660,7 @@ private slots:
         Main().OpenAndShowArchive(target);
         QVERIFY(Main().ArchiveIsOpen());
         Driver driver;
-        driver.handler = [&](QDialog* dialog) {
-            auto* add = qobject_cast<norvane::TFrmCustomOpenDialog*>(dialog);
-            QVERIFY(add);
-            add->SetFolder(src_);
-            QVERIFY(ViewLoaded(add, 1));
-            add->Pick({QStringLiteral("a.txt")});
-            add->btnAdd->click();
-        };
+        driver.handler = PickAndAdd(src_, {QStringLiteral("a.txt")});
         ModalAnswerer answerer{QMessageBox::StandardButton(answer)};
         Install(answerer, driver);
         Main().AddFilesCommand();
@@ -694,9 +698,7 @@ private slots:
         QString argument = src_ + u'/' + input;
         if (input.startsWith(QLatin1String("list:"))) {
             argument = Path(QStringLiteral("dialog-job.lst"));
-            QByteArray lines;
-            for (const QString& line : input.mid(5).split(u',')) lines += QFile::encodeName(src_ + u'/' + line) + '\n';
-            WriteFile(argument, lines);
+            WriteListFile(argument, src_, input.mid(5));
         }
         Driver driver;
         QString proposed;
@@ -713,13 +715,7 @@ private slots:
         QVERIFY2(driver.outputLines.isEmpty(), qPrintable(driver.outputLines.join(u'\n')));
         const QString out = Path(QStringLiteral("dialog-job-out"));
         QDir(out).removeRecursively();
-        auto session = norvane::session::MakeSession(QFile::encodeName(made).toStdString());
-        norvane::session::SessionObserver quiet;
-        norvane::session::TestReport report;
-        QVERIFY(session->test(quiet, report).ok());
-        norvane::session::ExtractSettings settings;
-        settings.destination = QFile::encodeName(out).toStdString();
-        QVERIFY(session->extract({}, settings, quiet).ok());
+        QVERIFY(ExtractWithOurReader(made, out));
         QStringList expected = stored;
         expected.sort();
         QCOMPARE(TreeOf(out), expected);
@@ -779,9 +775,7 @@ private slots:
         QString argument = work + u'/' + input;
         if (input.startsWith(QLatin1String("list:"))) {
             argument = work + QStringLiteral("/files.lst");
-            QByteArray lines;
-            for (const QString& line : input.mid(5).split(u',')) lines += QFile::encodeName(work + u'/' + line) + '\n';
-            WriteFile(argument, lines);
+            WriteListFile(argument, work, input.mid(5));
         }
         const QString mailLog = work + QStringLiteral("/mail.log");
         const QString bin = work + QStringLiteral("/bin");
@@ -804,15 +798,8 @@ private slots:
         QVERIFY2(QFileInfo::exists(made), qPrintable(TreeOf(work).join(u' ')));
         if (archive.endsWith(QLatin1String(".zip")))
             QVERIFY(RunTool(work, QStringLiteral("unzip"), {QStringLiteral("-tq"), made}));
-        QStringList names;
-        auto session = norvane::session::MakeSession(QFile::encodeName(made).toStdString());
-        norvane::session::SessionObserver quiet;
-        norvane::session::TestReport report;
-        QVERIFY(session->test(quiet, report).ok());
         const QString out = work + QStringLiteral("/out");
-        norvane::session::ExtractSettings settings;
-        settings.destination = QFile::encodeName(out).toStdString();
-        QVERIFY(session->extract({}, settings, quiet).ok());
+        QVERIFY(ExtractWithOurReader(made, out));
         QStringList expected = stored;
         expected.sort();
         QCOMPARE(TreeOf(out), expected);
