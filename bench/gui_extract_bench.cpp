@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -27,12 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-QByteArray Hash(const QString& path) {
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray();
-}
 
 // What a cancelled extraction left in `folder`, judged against the whole extraction in `whole`.
 struct Leftovers {
@@ -51,7 +44,7 @@ Leftovers Judge(const QString& folder, const QString& whole) {
         if (!QFileInfo::exists(counterpart)) {
             ++left.strangers;
             std::printf("  left behind: %s\n", qPrintable(path));
-        } else if (QFileInfo(path).size() != QFileInfo(counterpart).size() || Hash(path) != Hash(counterpart)) {
+        } else if (QFileInfo(path).size() != QFileInfo(counterpart).size() || FileHash(path) != FileHash(counterpart)) {
             ++left.partial;
             std::printf("  half-written: %s\n", qPrintable(path));
         }
