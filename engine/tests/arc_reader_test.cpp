@@ -126,7 +126,7 @@ TEST(ArcReader, ArchivesStartingWithAnyMethodAreRecognised) {
     EXPECT_EQ(engine::DetectForEngine(archive).type, atArc);
     // A text file that merely starts with 0x1A is no archive.
     const std::string text = work / "x.txt";
-    WriteFile(text, std::string("\x1A\x04 not really an archive at all, just text", 44));
+    WriteFile(text, std::string("\x1A\x04") + " not really an archive at all, just text");
     EXPECT_NE(engine::DetectForEngine(text).type, atArc);
 }
 

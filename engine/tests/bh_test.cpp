@@ -102,7 +102,7 @@ public:
 private:
     static uint32_t crcStep(uint32_t k, uint8_t b) { return ~uint32_t(::crc32(~k, &b, 1)); }
     uint8_t streamByte() const {
-        const uint16_t t = uint16_t(k_[2] | 2);
+        const uint32_t t = uint16_t(k_[2] | 2);
         return uint8_t((t * (t ^ 1)) >> 8);
     }
     void update(uint8_t b) {
