@@ -88,9 +88,9 @@ TEST(UuParts, AMissingPartIsAskedForAndWithoutItTheEntryFails) {
     TUUDecode plain;
     TempDir out;
     const Extraction missing = RunExtractor(plain, work / "y.001", out.path());
-    // The listing says so as well as the decoding: every report names the missing end.
-    ASSERT_FALSE(missing.errors.empty());
-    for (const auto& e : missing.errors) EXPECT_EQ(e.code, errUnexpectedEof);
+    // The missing end is reported once, though the listing sees it before the decoding meets it.
+    ASSERT_EQ(missing.errors.size(), 1u);
+    EXPECT_EQ(missing.errors[0].code, errUnexpectedEof);
     EXPECT_FALSE(std::ifstream(out / "y.bin").good()) << "a partial file is left behind";
 
     TUUDecode asking;

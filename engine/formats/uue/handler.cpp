@@ -10,7 +10,7 @@
 #include "engine/formats/uue/uu_codec.h"
 #include "engine/formats/uue/uu_lines.h"
 #include "engine/io/file_source.h"
-#include "engine/io/volumes.h"
+#include "engine/formats/volume_set.h"
 
 #include <sys/stat.h>
 
@@ -134,8 +134,7 @@ private:
                 if (!blocks_.back().unfinished) return;
             }
             std::string next = NextNumberedPart(parts.back());
-            if (next.empty() || !src.onNextVolume || !src.onNextVolume(next, std::to_string(parts.size() + 1), false) ||
-                !isFile(next))
+            if (next.empty() || (next = AskForVolume(src.onNextVolume, next, std::to_string(parts.size() + 1), parts)).empty())
                 return;
             parts.push_back(next);
         }
