@@ -11,7 +11,6 @@
 #include "flows/add_flow.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -19,16 +18,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
-
-namespace {
-
-QByteArray Hash(const QString& path) {
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir configHome;
@@ -74,7 +63,7 @@ int main(int argc, char** argv) {
     const QString copy = args[2] + QStringLiteral(".cancel.vqz");
     QFile::remove(copy);
     QFile::copy(args[2], copy);
-    const QByteArray before = Hash(copy);
+    const QByteArray before = FileHash(copy);
     job.archive = copy;
     QElapsedTimer sinceCancel;
     QTimer::singleShot(1000, &app, [&] {
@@ -85,7 +74,7 @@ int main(int argc, char** argv) {
     });
     const auto cancelled = flow.Run(job);
     const double cancelMs = sinceCancel.isValid() ? Milliseconds(sinceCancel) : -1;
-    const bool unchanged = Hash(copy) == before;
+    const bool unchanged = FileHash(copy) == before;
     std::printf("cancel: outcome %s, run ended %.0f ms after Cancel, archive %s\n",
                 cancelled.outcome == norvane::session::Outcome::Cancelled ? "cancelled" : cancelled.message.c_str(),
                 cancelMs, unchanged ? "unchanged" : "CHANGED");

@@ -37,7 +37,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <cstdio>
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     TempCleanup::ProcessStartTime();
@@ -303,23 +302,11 @@ bool TfrmMain::ProcessCommandLine(const QStringList& params) {
         OpenAndShowArchive(p2);
         return false;
     }
-    static const QStringList kJobs = {
-        QStringLiteral(".1"),  QStringLiteral(".2"),  QStringLiteral(".10"), QStringLiteral(".3"),
-        QStringLiteral(".4"),  QStringLiteral(".11"), QStringLiteral(".5"),  QStringLiteral(".12"),
-        QStringLiteral(".6"),  QStringLiteral(".7"),  QStringLiteral(".13"), QStringLiteral(".8"),
-        QStringLiteral(".14"),
-    };
-    // The extract jobs are wired with the extract flows; any other command beginning with "."
-    // ends the program at once.
-    if (CommandLineAdd::IsAddJob(p1)) {
+    // Every job ends the program once it is done; any other command beginning with "." ends it at
+    // once.
+    if (CommandLineAdd::IsAddJob(p1))
         CommandLineAdd::Run(*this, addState_, p1, p2);
-        return true;
-    }
-    if (CommandLineExtract::IsExtractJob(p1)) {
+    else if (CommandLineExtract::IsExtractJob(p1))
         CommandLineExtract::Run(*this, p1, p2, [this](const QString& path) { return OpenArchive(path); });
-        return true;
-    }
-    if (kJobs.contains(p1))
-        std::fprintf(stderr, "norvane: the command-line job %s is not available yet\n", qPrintable(p1));
     return true;
 }

@@ -57,6 +57,18 @@ TfrmExtract::TfrmExtract(QWidget *parent) : QDialog(parent) {
     ShellTreeView1->setCurrentIndex(home);
     ShellTreeView1->scrollTo(home);
     ShellTreeView1->expand(home);
+    // The folders above home fill in after the dialog is made and push home out of sight: until
+    // the user moves to another folder, every folder that fills in brings home back into view.
+    const auto keepHomeInView = [this] {
+        if (followHome_) ShellTreeView1->scrollTo(folders_->index(QDir::homePath()), QAbstractItemView::PositionAtCenter);
+    };
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, keepHomeInView);
+    connect(folders_, &QAbstractItemModel::rowsInserted, this, keepHomeInView);
+    connect(folders_, &QAbstractItemModel::layoutChanged, this, keepHomeInView);  // a folder sorted
+    connect(ShellTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (folders_->filePath(current) != QDir::homePath()) followHome_ = false;
+            });
     connect(ShellTreeView1, &QTreeView::clicked, this, &TfrmExtract::FolderClicked);
 
     RadioGroup1 = new QGroupBox(this);

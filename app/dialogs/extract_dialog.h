@@ -58,6 +58,7 @@ private:
     QFileSystemModel *folders_ = nullptr;
     QButtonGroup *scopeGroup_ = nullptr;
     QButtonGroup *modeGroup_ = nullptr;
+    bool followHome_ = true;  // keep home in view while the tree loads, until another folder is chosen
 };
 
 }  // namespace norvane

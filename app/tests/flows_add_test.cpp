@@ -7,6 +7,7 @@
 #include "core_test_support.h"
 
 #include "core/main_window.h"
+#include "core/message_boxes.h"
 #include "core/program.h"
 #include "dialogs/add_dialog.h"
 #include "dialogs/choose_task_dialog.h"
@@ -63,11 +64,17 @@ QStringList TreeOf(const QString& root) {
     return names;
 }
 
+// Only the files of a tree, for formats that store no folders (a cabinet).
+QStringList FilesOnly(QStringList names) {
+    names.removeIf([](const QString& name) { return name.endsWith(u'/'); });
+    return names;
+}
+
 // The extracted tree equals the source: the same names, and each file with the same bytes, time
-// (to the two seconds the DOS time keeps) and read-only bit.
-bool SameTree(const QString& source, const QString& extracted) {
-    const QStringList expected = TreeOf(source);
-    const QStringList actual = TreeOf(extracted);
+// (to the two seconds the DOS time keeps) and read-only bit. `folders` false compares files only.
+bool SameTree(const QString& source, const QString& extracted, bool folders = true) {
+    const QStringList expected = folders ? TreeOf(source) : FilesOnly(TreeOf(source));
+    const QStringList actual = folders ? TreeOf(extracted) : FilesOnly(TreeOf(extracted));
     if (expected != actual) {
         qWarning("names differ:\n  source    %s\n  extracted %s", qPrintable(expected.join(u' ')),
                  qPrintable(actual.join(u' ')));
@@ -114,6 +121,23 @@ QStringList StoredNames(const QString& archive) {
         if (line.startsWith(QLatin1String("Path = ")) && line.mid(7) != archive) names << line.mid(7);
     names.sort();
     return names;
+}
+
+// Our own reader tests `archive` and extracts it into `out`.
+bool ExtractWithOurReader(const QString& archive, const QString& out) {
+    auto session = norvane::session::MakeSession(QFile::encodeName(archive).toStdString());
+    norvane::session::SessionObserver quiet;
+    norvane::session::TestReport report;
+    norvane::session::ExtractSettings settings;
+    settings.destination = QFile::encodeName(out).toStdString();
+    return session->test(quiet, report).ok() && session->extract({}, settings, quiet).ok();
+}
+
+// A list file for the list jobs: one line per name of `names` (comma-separated), below `base`.
+void WriteListFile(const QString& list, const QString& base, const QString& names) {
+    QByteArray lines;
+    for (const QString& line : names.split(u',')) lines += QFile::encodeName(base + u'/' + line) + '\n';
+    WriteFile(list, lines);
 }
 
 // Waits (with events running) until the add dialog's view lists the names of its folder.
@@ -164,6 +188,18 @@ class FlowsAddTest : public QObject {
         };
     }
 
+    // A handler for the add dialog of the Add command: `pick` from `folder`, then Add.
+    static std::function<void(QDialog*)> PickAndAdd(const QString& folder, const QStringList& pick) {
+        return [=](QDialog* dialog) {
+            auto* add = qobject_cast<norvane::TFrmCustomOpenDialog*>(dialog);
+            QVERIFY(add);
+            add->SetFolder(folder);
+            QVERIFY(ViewLoaded(add, int(pick.size())));
+            add->Pick(pick);
+            add->btnAdd->click();
+        };
+    }
+
     // The New command with the add dialog: `pick` from `folder`, written to `archive` in the
     // format of list index `format`; `options` may change the option page before Add is pressed.
     void NewFromDialog(const QString& folder, const QStringList& pick, const QString& archive, int format,
@@ -192,15 +228,10 @@ class FlowsAddTest : public QObject {
         QDir().mkpath(out);
         bool ok = false;
         switch (format) {
-        case norvane::kOwnFormatIndex: {
-            auto session = norvane::session::MakeSession(QFile::encodeName(archive).toStdString());
-            norvane::session::SessionObserver quiet;
-            norvane::session::ExtractSettings settings;
-            settings.destination = QFile::encodeName(out).toStdString();
-            norvane::session::TestReport report;
-            ok = session->test(quiet, report).ok() && session->extract({}, settings, quiet).ok();
+        case norvane::kOwnFormatIndex:
+        case norvane::kBhIndex:  // no outside tool reads BlakHole; our own reader does
+            ok = ExtractWithOurReader(archive, out);
             break;
-        }
         case norvane::kZipIndex:
         case norvane::kZipIndex + 2:  // jar
             ok = RunTool(out, QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}) &&
@@ -209,6 +240,14 @@ class FlowsAddTest : public QObject {
         case norvane::kZipIndex + 1:  // tar
             ok = RunTool(out, QStringLiteral("bsdtar"), {QStringLiteral("-tf"), archive}) &&
                  RunTool(out, QStringLiteral("bsdtar"), {QStringLiteral("-xpf"), archive});
+            break;
+        case norvane::kBhIndex + 1:  // cab
+            ok = RunTool(out, QStringLiteral("cabextract"), {QStringLiteral("-tq"), archive}) &&
+                 RunTool(out, QStringLiteral("cabextract"), {QStringLiteral("-q"), archive});
+            break;
+        case norvane::kBhIndex + 2:  // lha
+            ok = RunTool(out, QStringLiteral("lha"), {QStringLiteral("tq"), archive}) &&
+                 RunTool(out, QStringLiteral("lha"), {QStringLiteral("xq"), archive});
             break;
         case norvane::kGzIndex:
             ok = RunTool(out, QStringLiteral("gzip"), {QStringLiteral("-t"), archive}) &&
@@ -249,12 +288,16 @@ private slots:
         windows_.main.reset();
     }
 
-    // New from the add dialog: a folder in each format the engine or VqzLib writes, read back by
-    // the reference tool. gzip holds one file, so it gets one file.
+    // New from the add dialog: a folder in each of the eight formats, read back by the reference
+    // tool. gzip holds one file, so it gets one file; a cabinet keeps no folders, so its empty
+    // folder is not looked for.
     void newArchiveInEachFormat_data() {
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("archive");
         QTest::newRow("vqz") << int(norvane::kOwnFormatIndex) << QStringLiteral("new.vqz");
+        QTest::newRow("bh") << int(norvane::kBhIndex) << QStringLiteral("new.bh");
+        QTest::newRow("cab") << norvane::kBhIndex + 1 << QStringLiteral("new.cab");
+        QTest::newRow("lha") << norvane::kBhIndex + 2 << QStringLiteral("new.lha");
         QTest::newRow("zip") << int(norvane::kZipIndex) << QStringLiteral("new.zip");
         QTest::newRow("tar") << norvane::kZipIndex + 1 << QStringLiteral("new.tar");
         QTest::newRow("jar") << norvane::kZipIndex + 2 << QStringLiteral("new.jar");
@@ -285,7 +328,7 @@ private slots:
             QCOMPARE(QFileInfo(out + QStringLiteral("/a.txt")).lastModified(), kFileTime);
             return;
         }
-        QVERIFY(SameTree(src_, out + QStringLiteral("/src")));
+        QVERIFY(SameTree(src_, out + QStringLiteral("/src"), format != norvane::kBhIndex + 1));
         // The window shows the new archive.
         QCOMPARE(Main().OpenArchiveFile(), target);
     }
@@ -385,12 +428,7 @@ private slots:
         Main().AddFilesCommand();
         QVERIFY2(driver.outputLines.isEmpty(), qPrintable(driver.outputLines.join(u'\n')));
         const QString out = Path(QStringLiteral("added-") + archive);
-        QDir().mkpath(out);
-        auto session = norvane::session::MakeSession(QFile::encodeName(target).toStdString());
-        norvane::session::SessionObserver quiet;
-        norvane::session::ExtractSettings settings;
-        settings.destination = QFile::encodeName(out).toStdString();
-        QVERIFY(session->extract({}, settings, quiet).ok());
+        QVERIFY(ExtractWithOurReader(target, out));
         QCOMPARE(Slurp(out + QStringLiteral("/a.txt")), Slurp(src_ + QStringLiteral("/a.txt")));
         QCOMPARE(Slurp(out + QStringLiteral("/sub/b.bin")), Slurp(src_ + QStringLiteral("/sub/b.bin")));
         QCOMPARE(Main().OpenArchiveFile(), target);
@@ -591,14 +629,7 @@ private slots:
         Main().OpenAndShowArchive(target);
         QVERIFY(Main().ArchiveIsOpen());
         Driver driver;
-        driver.handler = [&](QDialog* dialog) {
-            auto* add = qobject_cast<norvane::TFrmCustomOpenDialog*>(dialog);
-            QVERIFY(add);
-            add->SetFolder(Path(QStringLiteral("big")));
-            QVERIFY(ViewLoaded(add, 1));
-            add->Pick({QStringLiteral("big.bin")});
-            add->btnAdd->click();
-        };
+        driver.handler = PickAndAdd(Path(QStringLiteral("big")), {QStringLiteral("big.bin")});
         driver.onProgress = [](norvane::TfrmProgress* progress) { progress->BitBtn1->click(); };
         ModalAnswerer answerer(QMessageBox::Ok);
         Install(answerer, driver);
@@ -606,6 +637,91 @@ private slots:
         QCOMPARE(driver.progressShown, 1);
         QVERIFY(Slurp(target) == before);
         QCOMPARE(TreeOf(dir_.path()).filter(QStringLiteral(".new-")), QStringList());
+    }
+
+    // An archive without write permission is asked about before it is changed: No leaves it as it
+    // was, Yes adds to it.
+    void readOnlyArchiveIsAskedAbout_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("no") << int(QMessageBox::No) << false;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    }
+    void readOnlyArchiveIsAskedAbout() {
+        QFETCH(int, answer);
+        QFETCH(bool, added);
+        const QString target = Path(QStringLiteral("readonly.zip"));
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(target);
+        QVERIFY(RunTool(src_, QStringLiteral("zip"), {QStringLiteral("-q"), target, QStringLiteral("sub/deeper/c.txt")}));
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        const QByteArray before = Slurp(target);
+        Main().SetPasswordDialog()->ClearPasswords();  // a password an earlier test set stays otherwise
+        Main().OpenAndShowArchive(target);
+        QVERIFY(Main().ArchiveIsOpen());
+        Driver driver;
+        driver.handler = PickAndAdd(src_, {QStringLiteral("a.txt")});
+        ModalAnswerer answerer{QMessageBox::StandardButton(answer)};
+        Install(answerer, driver);
+        Main().AddFilesCommand();
+        QCOMPARE(answerer.texts.filter(Msg("M28")).size(), 1);
+        QVERIFY(answerer.texts.first().startsWith(target));
+        if (added) {
+            QVERIFY2(driver.outputLines.isEmpty(), qPrintable(driver.outputLines.join(u'\n')));
+            QCOMPARE(StoredNames(target), (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/deeper/c.txt")}));
+            QVERIFY(RunTool(dir_.path(), QStringLiteral("unzip"), {QStringLiteral("-tq"), target}));
+        } else {
+            QVERIFY(Slurp(target) == before);
+        }
+        QCOMPARE(TreeOf(dir_.path()).filter(QStringLiteral(".new-")), QStringList());
+    }
+
+    // The add jobs that ask with the compact dialog, run as the command line runs them: ".3" for
+    // a file or a folder, ".6" for a list file. The dialog proposes the job's name and the archive
+    // holds what was named.
+    void commandLineJobsWithDialog_data() {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("input");  // "list:" names a list file with these lines
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow(".3 folder") << ".3" << "sub" << "sub.vqz"
+                                   << QStringList{"sub/", "sub/b.bin", "sub/deeper/", "sub/deeper/c.txt"};
+        QTest::newRow(".3 file") << ".3" << "a.txt" << "a.vqz" << QStringList{"a.txt"};
+        QTest::newRow(".6 list") << ".6" << "list:sub/b.bin,a.txt" << "sub/sub.vqz" << QStringList{"a.txt", "b.bin"};
+    }
+    void commandLineJobsWithDialog() {
+        QFETCH(QString, job);
+        QFETCH(QString, input);
+        QFETCH(QString, archive);
+        QFETCH(QStringList, stored);
+        const QString made = src_ + u'/' + archive;
+        QString argument = src_ + u'/' + input;
+        if (input.startsWith(QLatin1String("list:"))) {
+            argument = Path(QStringLiteral("dialog-job.lst"));
+            WriteListFile(argument, src_, input.mid(5));
+        }
+        Driver driver;
+        QString proposed;
+        driver.handler = [&](QDialog* dialog) {
+            auto* save = qobject_cast<norvane::TfrmSaveArchive*>(dialog);
+            QVERIFY(save);
+            proposed = save->eArchiveName->text();
+            save->btnOK->click();
+        };
+        ModalAnswerer answerer(QMessageBox::Ok);
+        Install(answerer, driver);
+        QVERIFY(Main().ProcessCommandLine({job, argument}));
+        QCOMPARE(proposed, made);
+        QVERIFY2(driver.outputLines.isEmpty(), qPrintable(driver.outputLines.join(u'\n')));
+        const QString out = Path(QStringLiteral("dialog-job-out"));
+        QDir(out).removeRecursively();
+        QVERIFY(ExtractWithOurReader(made, out));
+        QStringList expected = stored;
+        expected.sort();
+        QCOMPARE(TreeOf(out), expected);
+        for (const QString& name : stored)
+            if (!name.endsWith(u'/')) QCOMPARE(Slurp(out + u'/' + name), Slurp(src_ + u'/' + (name == "b.bin" ? "sub/b.bin" : name)));
+        QVERIFY(QFile::remove(made));
     }
 
     // Mail that cannot be started says so in the output window; the archive is still made.
@@ -659,9 +775,7 @@ private slots:
         QString argument = work + u'/' + input;
         if (input.startsWith(QLatin1String("list:"))) {
             argument = work + QStringLiteral("/files.lst");
-            QByteArray lines;
-            for (const QString& line : input.mid(5).split(u',')) lines += QFile::encodeName(work + u'/' + line) + '\n';
-            WriteFile(argument, lines);
+            WriteListFile(argument, work, input.mid(5));
         }
         const QString mailLog = work + QStringLiteral("/mail.log");
         const QString bin = work + QStringLiteral("/bin");
@@ -684,15 +798,8 @@ private slots:
         QVERIFY2(QFileInfo::exists(made), qPrintable(TreeOf(work).join(u' ')));
         if (archive.endsWith(QLatin1String(".zip")))
             QVERIFY(RunTool(work, QStringLiteral("unzip"), {QStringLiteral("-tq"), made}));
-        QStringList names;
-        auto session = norvane::session::MakeSession(QFile::encodeName(made).toStdString());
-        norvane::session::SessionObserver quiet;
-        norvane::session::TestReport report;
-        QVERIFY(session->test(quiet, report).ok());
         const QString out = work + QStringLiteral("/out");
-        norvane::session::ExtractSettings settings;
-        settings.destination = QFile::encodeName(out).toStdString();
-        QVERIFY(session->extract({}, settings, quiet).ok());
+        QVERIFY(ExtractWithOurReader(made, out));
         QStringList expected = stored;
         expected.sort();
         QCOMPARE(TreeOf(out), expected);

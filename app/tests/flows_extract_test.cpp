@@ -17,6 +17,8 @@
 #include "flows/extract_flow.h"
 
 #include <QCheckBox>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
@@ -380,6 +382,27 @@ private slots:
         const QMap<QString, QByteArray> got = Tree(dest);
         QVERIFY2(got.size() < 2, "the extraction was not stopped");
         for (auto it = got.begin(); it != got.end(); ++it) QCOMPARE(it.value(), ReadFile(big + "/" + it.key()));
+    }
+
+    // The extract dialog's folder tree opens with the home folder in view, also when home lies
+    // below a crowded folder whose rows fill in after the dialog is made.
+    void extractDialogShowsHome() {
+        const QString home = at("deep/er/home");
+        for (int i = 0; i < 60; ++i) QDir().mkpath(at("deep/er/%1").arg(i, 2, 10, QLatin1Char('0')));
+        QDir().mkpath(home);
+        const QByteArray previous = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        norvane::TfrmExtract dialog;
+        auto* model = qobject_cast<QFileSystemModel*>(dialog.ShellTreeView1->model());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // Once the crowded folder has filled in, home is in view.
+        const bool filled = QTest::qWaitFor([&] { return model->rowCount(model->index(at("deep/er"))) == 61; }, 10000);
+        const QRect row = dialog.ShellTreeView1->visualRect(model->index(home));
+        qputenv("HOME", previous);
+        QVERIFY(filled);
+        QVERIFY(row.isValid() && dialog.ShellTreeView1->viewport()->rect().contains(row.center()));
+        QCOMPARE(dialog.ShellTreeView1->currentIndex(), model->index(home));
     }
 
     // A ZIP whose central directory is damaged opens with what can be read and says so.

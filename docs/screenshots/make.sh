@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the screenshots of the Norvane window (Vqz and ZIP archives, Chinese and English) under
 # a virtual X server, so that fonts, the icon theme and the CJK font render as on a desktop.
-# Run from anywhere: docs/screenshots/make.sh
+# Run from anywhere: docs/screenshots/make.sh (make.sh extract: only the extract half's windows)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
@@ -24,6 +24,24 @@ printf 'Norvane sample archive\n' > "$WORK/项目资料/README.txt"
 
 (cd "$WORK/项目资料" && zip -q -r -9 "$WORK/项目资料.zip" .)
 QT_QPA_PLATFORM=offscreen "$ROOT/build/bin/gui_open_bench" --make-vqz "$WORK/项目资料.vqz" "$WORK/项目资料"/* 2>/dev/null
+
+# The extract half: the extract dialog (its folder tree opened at a small home folder), the
+# overwrite question (a file of the archive is already there), the password question of a
+# ZIP with a password and the output window after a test of a damaged copy.
+cmake --build build -j2 --target gui_extract_screenshots >/dev/null
+(cd "$WORK/项目资料/文档" && zip -q -P 'norvane' "$WORK/机密.zip" 年度报告.txt meeting-notes.md)
+mkdir -p "$WORK/home/文档" "$WORK/home/下载" "$WORK/home/图片" "$WORK/home/Music"
+shoot_extract() {  # language suffix
+  local desktop=en_US.UTF-8
+  [ "$1" = 0 ] && desktop=zh_CN.UTF-8
+  HOME="$WORK/home" LANG=$desktop LANGUAGE=${desktop%%.*} XDG_CONFIG_HOME="$WORK/config-extract-$2" \
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" "$ROOT/build/bin/gui_extract_screenshots" \
+    "$1" "$2" "$WORK/项目资料.zip" "$WORK/机密.zip" norvane "$HERE"
+}
+shoot_extract 0 zh
+shoot_extract 1 en
+# "make.sh extract" stops here, with only the extract half's screenshots made.
+if [ "${1:-}" = extract ]; then exit 0; fi
 
 shoot() {  # language archive output
   # The desktop's language follows the program's, so that the type names (from the MIME
