@@ -192,6 +192,7 @@ private:
     void testEntry(engine::ArchiveReader& reader);
     void restoreAttributes(int fd, const TArcEntry& e);
     void finishEntry(engine::DataResult result, const engine::ReadError& err);
+    engine::ReadError reached_;  // what the reader reported on reaching the current entry
     bool progress(engine::ArchiveReader& reader, uint8_t byFile);
     bool selectionFits();
     bool entryFits(const TArcEntry& e);
@@ -238,6 +239,7 @@ int ExtractionRun::run() {
     int number = 0;
     engine::ReadError err;
     while (!stop_ && reader->next(&c_.current_, &err)) {
+        reached_ = err;
         if (err.code) c_.RaiseError(err.code, c_.ArchiveFile(), err.extended);  // damage skipped before it
         if (c_.CancelRequested()) {
             c_.RaiseError(errUserCanceled, c_.ArchiveFile());
@@ -487,7 +489,9 @@ void ExtractionRun::finishEntry(engine::DataResult result, const engine::ReadErr
             return;
         case engine::DataResult::NoPassword:
         case engine::DataResult::Failed:
-            c_.RaiseError(err.code ? err.code : errUnknown, e.FileName, err.extended);
+            // Damage the reader already reported on reaching the entry is not reported twice.
+            if (!err.code || err.code != reached_.code || err.extended != reached_.extended)
+                c_.RaiseError(err.code ? err.code : errUnknown, e.FileName, err.extended);
             c_.EntryTested(e.FileName, false);
             return;
     }

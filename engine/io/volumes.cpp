@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace norvane::engine {
 namespace {
@@ -19,18 +20,57 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The parts after first (whose three-letter extension is replaced): letter00 ... letter99, then the
-// next letter, as long as they exist; upper case when first's extension is.
-void appendLettered(const std::string& first, char letter, std::vector<std::string>* out) {
-    const std::string stem = first.substr(0, first.size() - 3);
-    const bool upper = isupper(static_cast<unsigned char>(first[first.size() - 3]));
-    for (int n = 0; n < 26 * 100 && letter + n / 100 <= 'z'; ++n) {
-        char ext[8];
-        std::snprintf(ext, sizeof ext, "%c%02d", (upper ? toupper(letter) : letter) + n / 100, n % 100);
-        const std::string next = stem + ext;
-        if (!exists(next)) break;
-        out->push_back(next);
+// first without its extension but with the dot (one is added when first has no extension), and
+// whether the extension starts in upper case.
+struct Stem {
+    std::string text;
+    bool upper = false;
+};
+Stem extensionStem(const std::string& first) {
+    const size_t dot = first.rfind('.');
+    const size_t slash = first.rfind('/');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return {hasExt ? first.substr(0, dot + 1) : first + ".",
+            hasExt && dot + 1 < first.size() && isupper(static_cast<unsigned char>(first[dot + 1]))};
+}
+
+// Part n (n >= 1) of a set whose first part is first, named by a letter and two digits in place
+// of first's extension: letter00 ... letter99, then the next letter up to z; empty past that.
+std::string letteredName(const std::string& first, char letter, int n) {
+    const int index = n - 1;
+    if (index < 0 || letter + index / 100 > 'z') return {};
+    const Stem stem = extensionStem(first);
+    char ext[16];
+    std::snprintf(ext, sizeof ext, "%c%02d", stem.upper ? toupper(letter + index / 100) : letter + index / 100,
+                  index % 100);
+    return stem.text + ext;
+}
+
+// The parts after first as long as they exist, named by nameOf.
+template <typename NameOf>
+std::vector<std::string> existingParts(const std::string& first, int maxParts, NameOf nameOf) {
+    std::vector<std::string> out{first};
+    for (int n = 1; n < maxParts; ++n) {
+        const std::string next = nameOf(first, n);
+        if (next.empty() || !exists(next)) break;
+        out.push_back(next);
     }
+    return out;
+}
+
+bool endsWith(const std::string& lowName, const char* ext) {
+    const size_t len = std::strlen(ext);
+    return lowName.size() > len && lowName.compare(lowName.size() - len, len, ext) == 0;
+}
+
+// Where the digits of name.partN.rar lie in first; false for other names.
+bool partDigits(const std::string& first, size_t* digits, size_t* end) {
+    const std::string low = lower(first);
+    const size_t part = low.rfind(".part");
+    if (part == std::string::npos || !endsWith(low, ".rar")) return false;
+    *digits = part + 5;
+    *end = low.size() - 4;
+    return *end > *digits && *end - *digits <= 9 && low.find_first_not_of("0123456789", *digits) == *end;
 }
 
 }  // namespace
@@ -56,58 +96,44 @@ std::vector<std::string> SplitZipParts(const std::string& zipPath, int lastDisk,
     return parts;
 }
 
-std::vector<std::string> RarVolumes(const std::string& first) {
-    std::vector<std::string> out{first};
-    const std::string low = lower(first);
-    // name.partN.rar: the number keeps its width.
-    const size_t part = low.rfind(".part");
-    if (part != std::string::npos && low.size() > 4 && low.compare(low.size() - 4, 4, ".rar") == 0) {
-        const size_t digits = part + 5, end = low.size() - 4;
-        if (end > digits && low.find_first_not_of("0123456789", digits) == end) {
-            const int width = static_cast<int>(end - digits);
-            for (long n = std::stol(first.substr(digits, end - digits)) + 1; n < 100000; ++n) {
-                char num[16];
-                std::snprintf(num, sizeof num, "%0*ld", width, n);
-                const std::string next = first.substr(0, digits) + num + first.substr(end);
-                if (!exists(next)) break;
-                out.push_back(next);
-            }
-            return out;
-        }
+std::string RarVolumeName(const std::string& first, int n) {
+    if (n == 0) return first;
+    size_t digits = 0, end = 0;
+    if (partDigits(first, &digits, &end)) {
+        // name.partN.rar: the number keeps its width.
+        char num[24];
+        std::snprintf(num, sizeof num, "%0*ld", static_cast<int>(end - digits),
+                      std::stol(first.substr(digits, end - digits)) + n);
+        return first.substr(0, digits) + num + first.substr(end);
     }
     // name.rar, then name.r00 ... name.r99, name.s00 ...
-    if (low.size() > 4 && low.compare(low.size() - 4, 4, ".rar") == 0) appendLettered(first, 'r', &out);
-    return out;
+    return letteredName(first, 'r', n);
+}
+
+std::vector<std::string> RarVolumes(const std::string& first) {
+    size_t digits = 0, end = 0;
+    if (!partDigits(first, &digits, &end) && !endsWith(lower(first), ".rar")) return {first};
+    return existingParts(first, 100000, RarVolumeName);
+}
+
+std::string AceVolumeName(const std::string& first, int n) {
+    return n == 0 ? first : letteredName(first, 'c', n);
 }
 
 std::vector<std::string> AceVolumes(const std::string& first) {
-    std::vector<std::string> out{first};
-    const std::string low = lower(first);
-    if (low.size() > 4 && low.compare(low.size() - 4, 4, ".ace") == 0) appendLettered(first, 'c', &out);
-    return out;
+    if (!endsWith(lower(first), ".ace")) return {first};
+    return existingParts(first, 24 * 100 + 1, AceVolumeName);
 }
 
 std::string ArjVolumeName(const std::string& first, int n) {
-    const size_t dot = first.rfind('.');
-    const size_t slash = first.rfind('/');
-    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    const std::string stem = hasExt ? first.substr(0, dot + 1) : first + ".";
-    const bool upper = hasExt && dot + 1 < first.size() && isupper(static_cast<unsigned char>(first[dot + 1]));
+    const Stem stem = extensionStem(first);
     char ext[16];
-    if (n < 100) std::snprintf(ext, sizeof ext, "%c%02d", upper ? 'A' : 'a', n);
+    if (n < 100) std::snprintf(ext, sizeof ext, "%c%02d", stem.upper ? 'A' : 'a', n);
     else std::snprintf(ext, sizeof ext, "%d", n);
-    return stem + ext;
+    return stem.text + ext;
 }
 
-std::vector<std::string> ArjVolumes(const std::string& first) {
-    std::vector<std::string> out{first};
-    for (int n = 1; n < 1000; ++n) {
-        const std::string next = ArjVolumeName(first, n);
-        if (!exists(next)) break;
-        out.push_back(next);
-    }
-    return out;
-}
+std::vector<std::string> ArjVolumes(const std::string& first) { return existingParts(first, 1000, ArjVolumeName); }
 
 std::string NextNumberedPart(const std::string& part) {
     const size_t slash = part.rfind('/');

@@ -17,6 +17,9 @@ using VolumeQuery = std::function<bool(std::string& volumeName, const std::strin
 // files, then the .zip itself. Empty when a part is missing and the query gives no usable name.
 std::vector<std::string> SplitZipParts(const std::string& zipPath, int lastDisk, const VolumeQuery& query);
 
+// RAR volume n of the set that first opens (0: first itself): name.partN.rar counts on from
+// first's number, name.rar goes on with name.r00 ... name.r99, name.s00 ...
+std::string RarVolumeName(const std::string& first, int n);
 // The RAR volumes that follow first and exist, first itself included.
 std::vector<std::string> RarVolumes(const std::string& first);
 
@@ -25,7 +28,9 @@ std::vector<std::string> RarVolumes(const std::string& first);
 std::string ArjVolumeName(const std::string& first, int n);
 // The ARJ volumes that follow first and exist, first itself included.
 std::vector<std::string> ArjVolumes(const std::string& first);
-// The ACE volumes that follow first and exist (name.ace, then name.c00, name.c01, ...).
+// ACE volume n of the set that first opens (0: first itself): name.ace, then name.c00, name.c01, ...
+std::string AceVolumeName(const std::string& first, int n);
+// The ACE volumes that follow first and exist, first itself included.
 std::vector<std::string> AceVolumes(const std::string& first);
 
 // The name of the part after `part` when the last number in its file name counts the parts,

@@ -6,6 +6,7 @@
 
 #include "engine_test_support.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace norvane::test {
@@ -87,9 +88,9 @@ TEST(UuParts, AMissingPartIsAskedForAndWithoutItTheEntryFails) {
     TUUDecode plain;
     TempDir out;
     const Extraction missing = RunExtractor(plain, work / "y.001", out.path());
-    // The listing says so as well as the decoding: every report names the missing end.
-    ASSERT_FALSE(missing.errors.empty());
-    for (const auto& e : missing.errors) EXPECT_EQ(e.code, errUnexpectedEof);
+    // The missing end is reported once, though the listing sees it before the decoding meets it.
+    ASSERT_EQ(missing.errors.size(), 1u);
+    EXPECT_EQ(missing.errors[0].code, errUnexpectedEof);
     EXPECT_FALSE(std::ifstream(out / "y.bin").good()) << "a partial file is left behind";
 
     TUUDecode asking;
@@ -127,6 +128,44 @@ TEST(UuParts, OtherTextInsideAPartIsDamageNotAPartBreak) {
     const Listing l = List(work / "w.001");
     ASSERT_EQ(l.entries.size(), 1u);
     EXPECT_EQ(l.entries[0].FileName, "z.bin");
+}
+
+// A block with a line that does not decode, or cut before its end line, is one fault: listing,
+// extracting and testing each report it once, and the entry after it still decodes.
+TEST(UuParts, ADamagedBlockIsReportedOnce) {
+    const std::string good = EncodeUu("after the damage\n", "good.txt", false);
+    for (const bool xx : {false, true}) {
+        std::string damaged = EncodeUu(SampleBytes(400), "bad.bin", xx);
+        const size_t line = damaged.find('\n', damaged.find('\n') + 1) + 1;  // the second data line
+        const struct {
+            const char* label;
+            std::string text;
+            int code;
+        } cases[] = {
+            {"bad line", damaged.substr(0, line) + "this is no encoded line\n" + damaged.substr(line) + good,
+             errCorruptInput},
+            {"no end line", good + damaged.substr(0, damaged.rfind("end")), errUnexpectedEof},
+        };
+        for (const auto& c : cases) {
+            const std::string label = std::string(c.label) + (xx ? " (XX)" : " (UU)");
+            TempDir work;
+            WriteFile(work / "d.uue", c.text);
+            const Listing l = List(work / "d.uue");
+            ASSERT_EQ(l.errors.size(), 1u) << label;
+            EXPECT_EQ(l.errors[0].code, c.code) << label;
+            TUUDecode decoder;
+            const Extraction x = RunExtractor(decoder, work / "d.uue", work / "out");
+            ASSERT_EQ(x.errors.size(), 1u) << label;
+            EXPECT_EQ(x.errors[0].code, c.code) << label;
+            EXPECT_EQ(x.count, 1) << label;
+            EXPECT_EQ(ReadFile(work / "out/good.txt"), "after the damage\n") << label;
+            EXPECT_FALSE(std::filesystem::exists(work / "out/bad.bin")) << label;
+            TZipCheck check;
+            const Extraction t = RunExtractor(check, work / "d.uue", "");
+            EXPECT_EQ(t.errors.size(), 1u) << label;
+            EXPECT_EQ(t.count, 1) << label;
+        }
+    }
 }
 
 }  // namespace

@@ -163,6 +163,7 @@ AceWalk WalkAceArchive(const FileSource& file, int64_t pos) {
     else if (!w.files.empty() && (w.files.back().flags & kContinuedAfter)) {
         w.files.back().complete = false;
         w.error = {errBrokenVolumeChain, w.files.back().name};
+        w.goesOn = true;
     }
     return w;
 }

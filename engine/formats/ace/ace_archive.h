@@ -39,6 +39,7 @@ struct AceWalk {
     std::string comment;
     std::vector<AceFile> files;
     ReadError error;
+    bool goesOn = false;  // the last entry goes on in a volume after the parts walked
 
     bool solid() const { return mainFlags & (1u << 15); }
 };

@@ -11,7 +11,7 @@
 #include "engine/formats/password_attempts.h"
 #include "engine/formats/solid_run.h"
 #include "engine/io/byte_stream.h"
-#include "engine/io/volumes.h"
+#include "engine/formats/volume_set.h"
 #include "engine/model/error_codes.h"
 
 #include <memory>
@@ -55,12 +55,20 @@ public:
     ~AceReader() override { SecureClear(password_); }
 
     bool open(const ReaderSource& src, ReadError* err) {
-        if (!file_.openParts(AceVolumes(src.path))) {
-            *err = {errOpeningFile, src.path};
+        nameEncoding_ = src.nameEncoding;
+        std::vector<std::string> parts = AceVolumes(src.path);
+        ReadError setErr;
+        const bool whole = WalkVolumeSet(
+            &file_, &parts, [&](int n) { return AceVolumeName(src.path, n); }, src.onNextVolume,
+            [&] {
+                walk_ = ace::WalkAceArchive(file_, std::max<int64_t>(0, src.startOffset));
+                return walk_.goesOn;
+            },
+            &setErr);
+        if (!whole && setErr.code == errOpeningFile) {
+            *err = setErr;
             return false;
         }
-        nameEncoding_ = src.nameEncoding;
-        walk_ = ace::WalkAceArchive(file_, std::max<int64_t>(0, src.startOffset));
         if (walk_.files.empty() && walk_.error.code) {
             *err = walk_.error;
             return false;

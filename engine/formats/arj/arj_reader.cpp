@@ -9,11 +9,9 @@
 #include "engine/crypto/secure_clear.h"
 #include "engine/formats/arj/arj_fast.h"
 #include "engine/formats/arj/arj_header.h"
-#include "engine/io/volumes.h"
+#include "engine/formats/volume_set.h"
 #include "engine/lzh/static_huffman.h"
 #include "engine/model/error_codes.h"
-
-#include <sys/stat.h>
 
 #include <memory>
 
@@ -90,19 +88,13 @@ private:
 bool ArjReader::open(const ReaderSource& src, ReadError* err) {
     nameEncoding_ = src.nameEncoding;
     std::vector<std::string> parts = ArjVolumes(src.path);
-    for (;;) {
-        if (!file_.openParts(parts)) {
-            *err = {errOpeningFile, src.path};
-            return false;
-        }
-        if (walk(std::max<int64_t>(0, src.startOffset)) || !src.onNextVolume) break;
-        // The last entry goes on in a volume that is not there: ask for it.
-        std::string name = ArjVolumeName(src.path, static_cast<int>(parts.size()));
-        struct ::stat st {};
-        if (!src.onNextVolume(name, std::to_string(parts.size() + 1), ::stat(name.c_str(), &st) == 0) ||
-            ::stat(name.c_str(), &st) != 0 || std::find(parts.begin(), parts.end(), name) != parts.end())
-            break;
-        parts.push_back(name);
+    ReadError setErr;
+    if (!WalkVolumeSet(
+            &file_, &parts, [&](int n) { return ArjVolumeName(src.path, n); }, src.onNextVolume,
+            [&] { return !walk(std::max<int64_t>(0, src.startOffset)); }, &setErr) &&
+        setErr.code == errOpeningFile) {
+        *err = {errOpeningFile, src.path};
+        return false;
     }
     if (entries_.empty() && walkError_.code) {
         *err = walkError_;

@@ -13,6 +13,7 @@
 #include "common/dos_time.h"
 #include "common/text_encoding.h"
 #include "engine/formats/cab/cab_set.h"
+#include "engine/formats/volume_set.h"
 #include "engine/model/error_codes.h"
 
 #include <mspack.h>
@@ -228,9 +229,7 @@ void CabReader::joinNeighbours(mscabd_cabinet* cab, const ReaderSource& src) {
             std::string path = cab::findNeighbour(edge->filename, stored);
             if (path.empty()) {
                 // Only a missing successor is asked for, as the volume question is.
-                std::string named = stored;
-                if (!forward || !src.onNextVolume || !src.onNextVolume(named, stored, false)) break;
-                path = named;
+                if (!forward || (path = AskForVolume(src.onNextVolume, stored, stored, {names_.begin(), names_.end()})).empty()) break;
             }
             if (!seen.insert(identity(path)).second) break;
             mscabd_cabinet* other = openOne(path);

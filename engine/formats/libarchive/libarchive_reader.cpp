@@ -114,8 +114,9 @@ public:
         nameEncoding_ = src.nameEncoding;
         // Every part of a volume set is one client of libarchive, which moves from one to the
         // next; joined_ sees them as one file, where libarchive's positions point.
+        ReadError setErr;
         const std::vector<std::string> parts =
-            format_.volumes ? format_.volumes(src.path) : std::vector<std::string>{src.path};
+            format_.volumes ? format_.volumes(src, &setErr) : std::vector<std::string>{src.path};
         if (!joined_.openParts(parts)) {
             *err = {errOpeningFile, src.path};
             return false;
@@ -152,6 +153,7 @@ public:
             return false;
         }
         if (format_.whole && !format_.whole(joined_)) *err = {errUnexpectedEof, "the archive is cut short"};
+        if (setErr.code && !err->code) *err = setErr;  // a volume missing: read as far as the set goes
         return true;
     }
 

@@ -28,8 +28,9 @@ struct LibarchiveFormat {
     // Checks the header libarchive is about to read at headerPos before it trusts its sizes
     // (null: no check). False stops the listing with "Bad file header".
     bool (*plausible)(const FileSource& file, int64_t headerPos) = nullptr;
-    // The parts of a volume set that starts with the given file (null: never more than one).
-    std::vector<std::string> (*volumes)(const std::string& first) = nullptr;
+    // The parts of the volume set that src opens (null: never more than one). May ask for missing
+    // parts through src.onNextVolume; sets *err when the set stays short of its end.
+    std::vector<std::string> (*volumes)(const ReaderSource& src, ReadError* err) = nullptr;
     // A compressed form the engine decodes itself (a tar inside gzip): the stream libarchive reads
     // in place of the file's bytes from the archive's start, or null to read the file as it is.
     std::unique_ptr<DecodedStream> (*decoded)(TArcType type, const FileSource& file, int64_t start) = nullptr;

@@ -84,6 +84,7 @@ struct Walker {
     // The file whose data goes on in the next volume, waiting for its continuation.
     static constexpr size_t kNone = ~size_t{0};
     size_t pending = kNone;
+    bool sawEnd = false;  // the volume walked last ended with an end block
 
     void fail(int code, std::string why) { out.error = {code, std::move(why)}; }
 
@@ -94,6 +95,7 @@ struct Walker {
 };
 
 bool Walker::walkVolume(int64_t pos, int64_t end, bool first) {
+    sawEnd = false;
     uint8_t marker[7];
     if (!file.readExact(pos, marker, 7) || std::memcmp(marker, kMarker, 7) != 0) {
         fail(first ? errHeaderNotFound : errBrokenVolumeChain, "no RAR marker block");
@@ -168,7 +170,10 @@ bool Walker::walkVolume(int64_t pos, int64_t end, bool first) {
             return false;
         }
         pos += size + dataSize;
-        if (type == kBlockEnd) return (flags & kEndNextVolume) != 0;
+        if (type == kBlockEnd) {
+            sawEnd = true;
+            return (flags & kEndNextVolume) != 0;
+        }
     }
     // Old volumes have no end block: the volume flag alone says more follow.
     return (out.mainFlags & kMainVolume) != 0;
@@ -295,6 +300,8 @@ ArchiveWalk WalkArchive(const FileSource& file, int64_t startOffset) {
         const int64_t end = part + 1 < file.partCount() ? file.partStart(part + 1) : file.size();
         if (!w.walkVolume(begin, end, part == 0) || out.error.code) break;
         if (!(out.mainFlags & kMainVolume)) break;
+        // Without an end block only a file left unfinished tells that the set goes on.
+        if (part + 1 == file.partCount()) out.goesOn = w.sawEnd || w.pending != Walker::kNone;
     }
     return out;
 }

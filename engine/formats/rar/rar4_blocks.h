@@ -61,6 +61,7 @@ struct ArchiveWalk {
     uint16_t mainFlags = 0;
     std::vector<FileRecord> files;
     ReadError error;            // why the walk stopped early (code 0: it reached the end)
+    bool goesOn = false;        // the last volume walked says another follows
 };
 
 // Walks the archive that starts at startOffset of file (the parts of a volume set joined, see

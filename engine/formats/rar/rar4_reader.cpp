@@ -13,7 +13,7 @@
 #include "engine/formats/rar/unpacker.h"
 #include "engine/io/byte_stream.h"
 #include "engine/crypto/secure_clear.h"
-#include "engine/io/volumes.h"
+#include "engine/formats/volume_set.h"
 
 #include <map>
 
@@ -66,13 +66,23 @@ private:
 };
 
 bool Rar4Reader::open(const ReaderSource& src, ReadError* err) {
+    nameEncoding_ = src.nameEncoding;
     std::vector<std::string> parts = RarVolumes(src.path);
-    if (!file_.openParts(parts)) {
-        *err = {errOpeningFile, src.path};
+    ReadError setErr;
+    const bool whole = WalkVolumeSet(
+        &file_, &parts, [&](int n) { return RarVolumeName(src.path, n); }, src.onNextVolume,
+        [&] {
+            walk_ = rar::WalkArchive(file_, std::max<int64_t>(0, src.startOffset));
+            return walk_.goesOn;
+        },
+        &setErr);
+    if (!whole && setErr.code == errOpeningFile) {
+        *err = setErr;
         return false;
     }
-    nameEncoding_ = src.nameEncoding;
-    walk_ = rar::WalkArchive(file_, std::max<int64_t>(0, src.startOffset));
+    // A file cut short by the missing volume reports it when it is read; entries that lie wholly
+    // in the missing volumes are not listed, so then the listing does.
+    if (!whole && !walk_.error.code && (walk_.files.empty() || walk_.files.back().complete)) walk_.error = setErr;
     if (walk_.files.empty() && walk_.error.code) {
         *err = walk_.error;
         return false;

@@ -10,7 +10,7 @@
 #include "engine/formats/uue/uu_codec.h"
 #include "engine/formats/uue/uu_lines.h"
 #include "engine/io/file_source.h"
-#include "engine/io/volumes.h"
+#include "engine/formats/volume_set.h"
 
 #include <sys/stat.h>
 
@@ -29,7 +29,15 @@ struct Block {
     int64_t bodyAt = 0;
     bool unfinished = false;  // the text ended inside the block
     bool damaged = false;     // a line inside it does not decode
+    int64_t damageAt = 0;     // where that line starts
 };
+
+// What is wrong with a block: the same words whether the listing saw it or the decoding met it,
+// so that the two are known as one report.
+ReadError blockError(const Block& b, bool unfinished, int64_t damageAt) {
+    if (unfinished) return {errUnexpectedEof, b.entry.FileName + ": no end line"};
+    return {errCorruptInput, b.entry.FileName + ": bad encoded line at offset " + std::to_string(damageAt)};
+}
 
 // "begin 644 name" or "begin-base64 644 name": the mode and the name, or false.
 bool parseBegin(const std::string& line, const std::string& nameEncoding, Block* b) {
@@ -80,8 +88,7 @@ public:
         const Block& b = blocks_[index_++];
         *entry = b.entry;
         // The listing says what the scan saw: a block cut short or with lines that do not decode.
-        if (b.unfinished) *err = {errUnexpectedEof, b.entry.FileName + ": no end line"};
-        else if (b.damaged) *err = {errCorruptInput, b.entry.FileName + ": a line does not decode"};
+        if (b.unfinished || b.damaged) *err = blockError(b, b.unfinished, b.damageAt);
         return true;
     }
 
@@ -100,10 +107,8 @@ public:
                     continue;
                 case BlockBody::Step::End: return DataResult::Ok;
                 case BlockBody::Step::Damaged:
-                    *err = {errCorruptInput, "bad encoded line at offset " + std::to_string(body.damageAt())};
-                    return DataResult::Failed;
                 case BlockBody::Step::Unfinished:
-                    *err = {errUnexpectedEof, "no end line"};
+                    *err = blockError(b, step == BlockBody::Step::Unfinished, body.damageAt());
                     return DataResult::Failed;
             }
         }
@@ -129,8 +134,7 @@ private:
                 if (!blocks_.back().unfinished) return;
             }
             std::string next = NextNumberedPart(parts.back());
-            if (next.empty() || !src.onNextVolume || !src.onNextVolume(next, std::to_string(parts.size() + 1), false) ||
-                !isFile(next))
+            if (next.empty() || (next = AskForVolume(src.onNextVolume, next, std::to_string(parts.size() + 1), parts)).empty())
                 return;
             parts.push_back(next);
         }
@@ -173,6 +177,7 @@ private:
             }
             b.unfinished = step == BlockBody::Step::Unfinished;
             b.damaged = step == BlockBody::Step::Damaged;
+            if (b.damaged) b.damageAt = body.damageAt();
             blocks_.push_back(std::move(b));
             if (step == BlockBody::Step::Unfinished) break;
             // After damage, the search for the next block goes on behind the damaged line.
