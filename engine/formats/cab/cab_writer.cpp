@@ -17,6 +17,7 @@
 #include "common/text_encoding.h"
 #include "engine/formats/cab/cab_output_stream.h"
 #include "engine/formats/cab/cab_reader.h"
+#include "engine/io/byte_stream.h"
 #include "engine/writing/archive_replacement.h"
 #include "engine/writing/source_reading.h"
 
@@ -74,20 +75,6 @@ void setTime(GCabFile* f, time_t t) {
     gcab_file_set_date_time(f, when);
     g_date_time_unref(when);
 }
-
-// Collects an entry's bytes in memory.
-class StringSink : public DataSink {
-public:
-    bool write(const uint8_t* data, size_t size) override {
-        bytes.append(reinterpret_cast<const char*>(data), size);
-        return true;
-    }
-    bool restart() override {
-        bytes.clear();
-        return true;
-    }
-    std::string bytes;
-};
 
 // Writes an entry's bytes to a spool file.
 class FdSink : public DataSink {
