@@ -162,6 +162,7 @@ Result ConvertArchive(const std::string& source, const std::string& target, cons
         observer.itemStarted(Step::Extracting, name);
         if (observer.interrupted()) c.Cancel();
     };
+    conv.OnExtractEnd = [&](TArcComponent&, const std::string& name) { observer.itemDone(Step::Extracting, name, -1, -1); };
     conv.OnCompressBegin = [&](TArcComponent& c, const std::string& name, int) {
         observer.itemStarted(Step::Converting, name);
         if (observer.interrupted()) c.Cancel();

@@ -7,7 +7,7 @@
 #include "dialogs/output_window.h"
 #include "dialogs/progress_window.h"
 #include "dialogs/tool_dialog_support.h"
-#include "flows/tool_job.h"
+#include "flows/window_job.h"
 #include "session/convert_job.h"
 
 #include <QCheckBox>
@@ -43,30 +43,24 @@ public:
         : ToolWindowObserver(parent, progress), output_(output) {}
 
     void phaseStarted(Phase phase, const std::string& archive) override {
-        ToolJob::OnWindowThread([this, phase, archive] {
-            const QString name = QString::fromStdString(archive);
-            if (phase == Extracting) Log(Msg("M64") + QStringLiteral(" --> ") + name);
-            if (phase == Compressing) {
-                if (output_) output_->Clear();
-                Log(Msg("M61") + QStringLiteral(" --> ") + name);
-            }
-            if (phase == Testing) Log(Msg("M71") + QStringLiteral(" --> ") + name);
-        });
+        const QString name = QString::fromStdString(archive);
+        if (phase == Extracting) Log(Msg("M64") + QStringLiteral(" --> ") + name);
+        if (phase == Compressing) {
+            if (output_) output_->Clear();
+            Log(Msg("M61") + QStringLiteral(" --> ") + name);
+        }
+        if (phase == Testing) Log(Msg("M71") + QStringLiteral(" --> ") + name);
     }
     void phaseEnded(Phase phase) override {
-        ToolJob::OnWindowThread([this, phase] {
-            if (phase == Extracting) {
-                progress_.SetStep(QString());
-                progress_.SetPercent(0);
-            }
-            Log(QStringLiteral("--> ") + Msg("M63") + QStringLiteral(" <--"));
-        });
+        if (phase == Extracting) {
+            progress_.SetStep(QString());
+            progress_.SetPercent(0);
+        }
+        Log(QStringLiteral("--> ") + Msg("M63") + QStringLiteral(" <--"));
     }
     void tempRemoved(const std::string& folder) override {
-        ToolJob::OnWindowThread([this, folder] {
-            progress_.SetStep(Msg("M67") + QStringLiteral(": ") + QString::fromStdString(folder));
-            Log(Msg("M68") + QStringLiteral(": ") + QString::fromStdString(folder));
-        });
+        progress_.SetStep(Msg("M67") + QStringLiteral(": ") + QString::fromStdString(folder));
+        Log(Msg("M68") + QStringLiteral(": ") + QString::fromStdString(folder));
     }
     void itemStarted(session::Step step, const std::string& file) override {
         const QString name = QString::fromStdString(file);
@@ -112,6 +106,26 @@ public:
 private:
     TfrmViewOutput* output_;
     int extracted_ = 0, compressed_ = 0, tested_ = 0;
+};
+
+// The converter's phases, raised on the worker thread, carried to the log on the window thread in
+// order with the job's other lines. The posted calls name the log, which outlives the job.
+class PhaseRelay : public session::ConvertListener {
+public:
+    PhaseRelay(session::ConvertListener& to, const WindowJob::Post& post) : to_(to), post_(post) {}
+    void phaseStarted(Phase phase, const std::string& archive) override {
+        post_([&to = to_, phase, archive] { to.phaseStarted(phase, archive); });
+    }
+    void phaseEnded(Phase phase) override {
+        post_([&to = to_, phase] { to.phaseEnded(phase); });
+    }
+    void tempRemoved(const std::string& folder) override {
+        post_([&to = to_, folder] { to.tempRemoved(folder); });
+    }
+
+private:
+    session::ConvertListener& to_;
+    const WindowJob::Post& post_;
 };
 
 const char* kSourceFilter =
@@ -223,10 +237,12 @@ bool TfrmArcToArc::Convert() {
     settings.target = ConvertTarget(CBArcType->currentIndex());
     settings.test = CheckBox1->isEnabled() && CheckBox1->isChecked();
     ConvertLog log(parentWidget(), progress, output_);
-    const session::Result result = ToolJob::Run(progress, log, [&](session::SessionObserver& observer) {
-        return session::ConvertArchive(source.toStdString(), target.toStdString(), settings, std::string(), observer,
-                                       &log);
-    });
+    const session::Result result =
+        WindowJob::Run(progress, log, [&](session::SessionObserver& observer, const WindowJob::Post& post) {
+            PhaseRelay phases(log, post);
+            return session::ConvertArchive(source.toStdString(), target.toStdString(), settings, std::string(),
+                                           observer, &phases);
+        });
     if (!result.ok()) log.Log(QString::fromStdString(result.message));
     Edit1->clear();
     Edit2->clear();

@@ -6,7 +6,7 @@
 #include "dialogs/output_window.h"
 #include "dialogs/progress_window.h"
 #include "dialogs/tool_dialog_support.h"
-#include "flows/tool_job.h"
+#include "flows/window_job.h"
 #include "session/tool_jobs.h"
 
 #include <QFileDialog>
@@ -119,7 +119,7 @@ bool TfrmFixZipArc::Repair() {
     progress.setWindowTitle(windowTitle());
     RepairLog log(this, progress, output_);
     session::RepairReport report;
-    const session::Result result = ToolJob::Run(progress, log, [&](session::SessionObserver& observer) {
+    const session::Result result = WindowJob::Run(progress, log, [&](session::SessionObserver& observer) {
         return session::RepairZip(damaged.toStdString(), fixed.toStdString(), observer, report);
     });
     if (output_) {

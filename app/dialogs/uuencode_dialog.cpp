@@ -7,7 +7,7 @@
 #include "dialogs/output_window.h"
 #include "dialogs/progress_window.h"
 #include "dialogs/tool_dialog_support.h"
-#include "flows/tool_job.h"
+#include "flows/window_job.h"
 #include "session/tool_jobs.h"
 
 #include <QComboBox>
@@ -165,7 +165,7 @@ bool TfrmUUEncode::Encode() {
     progress.SetStep(QFileInfo(input).fileName());
     EncodeLog log(this, progress);
     std::vector<std::string> volumes;
-    const session::Result result = ToolJob::Run(progress, log, [&](session::SessionObserver& observer) {
+    const session::Result result = WindowJob::Run(progress, log, [&](session::SessionObserver& observer) {
         return session::EncodeFile(input.toStdString(), output.toStdString(), settings, observer, &volumes);
     });
     if (output_) {

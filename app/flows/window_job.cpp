@@ -1,6 +1,7 @@
 // The worker side forwards to the window side through a small mailbox: the latest status (item
-// started or archive stage), the latest progress, a queue of results, and blocking calls for the
-// questions. The window thread empties the mailbox every 40 ms and once more at the end.
+// started or archive stage), the latest progress, a queue of results and posted calls, and
+// blocking calls for the questions. The window thread empties the mailbox every 40 ms and once
+// more at the end.
 #include "flows/window_job.h"
 
 #include "dialogs/progress_window.h"
@@ -43,8 +44,11 @@ struct Tested {
 struct HeadersDamaged {
     bool local, central, ending;
 };
+struct Call {
+    std::function<void()> fn;
+};
 using Status = std::variant<Started, session::ArchiveStage>;
-using Outcome = std::variant<Done, Failed, Tested, HeadersDamaged>;
+using Outcome = std::variant<Done, Failed, Tested, HeadersDamaged, Call>;
 
 class Mailbox {
 public:
@@ -93,6 +97,8 @@ private:
             to.itemFailed(f->step, f->name, f->reason);
         else if (const auto* t = std::get_if<Tested>(&o))
             to.tested(t->name, t->ok);
+        else if (const auto* c = std::get_if<Call>(&o))
+            c->fn();
         else {
             const auto& h = std::get<HeadersDamaged>(o);
             to.headersDamaged(h.local, h.central, h.ending);
@@ -180,9 +186,15 @@ namespace WindowJob {
 
 session::Result Run(norvane::TfrmProgress& progress, session::SessionObserver& windowSide,
                     const std::function<session::Result(session::SessionObserver&)>& job) {
+    return Run(progress, windowSide, [&](session::SessionObserver& o, const Post&) { return job(o); });
+}
+
+session::Result Run(norvane::TfrmProgress& progress, session::SessionObserver& windowSide,
+                    const std::function<session::Result(session::SessionObserver&, const Post&)>& job) {
     std::atomic<bool> cancel{false};
     QObject windowThreadObject;
     WorkerSide worker(windowSide, &windowThreadObject, cancel);
+    const Post post = [&worker](std::function<void()> fn) { worker.mailbox.outcome(Call{std::move(fn)}); };
 
     const auto previousCancel = progress.OnCancel;
     progress.OnCancel = [&cancel] { cancel = true; };
@@ -191,7 +203,7 @@ session::Result Run(norvane::TfrmProgress& progress, session::SessionObserver& w
 
     session::Result result;
     QEventLoop loop;
-    QThread* thread = QThread::create([&] { result = job(worker); });
+    QThread* thread = QThread::create([&] { result = job(worker, post); });
     QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     QTimer drain;
     drain.setInterval(kDrainIntervalMs);

@@ -181,6 +181,14 @@ private slots:
         QVERIFY2(lines.first().startsWith(GetMessageText(QStringLiteral("M61")) + QStringLiteral(" --> ")),
                  qPrintable(lines.join(QLatin1Char('|'))));
         QVERIFY(lines.contains(QStringLiteral("(2) b.bin ...OK")));
+        // Every file has its numbered line, and the converter's phase lines fall between them in
+        // the order they happened, however quickly the job ran.
+        const QStringList adding = lines.filter(QStringLiteral(") Adding: "));
+        QCOMPARE(adding.size(), 3);
+        for (int i = 0; i < adding.size(); ++i) QVERIFY(adding[i].startsWith(QStringLiteral("(%1) ").arg(i + 1)));
+        const int testing = lines.indexOf(GetMessageText(QStringLiteral("M71")) + QStringLiteral(" --> ") + Path("good.TAR"));
+        QVERIFY2(testing > lines.indexOf(adding.last()), qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY(testing < lines.indexOf(QStringLiteral("(1) a.txt ...OK")));
         QVERIFY(lines.contains(QStringLiteral("--> Done <--")));
         QVERIFY(lines.filter(QStringLiteral("FAILED")).isEmpty());
     }
