@@ -364,7 +364,10 @@ private slots:
         QCOMPARE(ReadFile(dest + "/a.txt"), QByteArray("hello a"));
     }
 
-    // Cancel as soon as the progress window is up: what exists afterwards is whole.
+    // Cancel pressed while the big first entry is about to be written over a file the user agreed to
+    // replace: the extraction stops before the second entry, and the file in the way is either as
+    // it was or the whole new one, never cut short. The question holds the job, so the Cancel lands
+    // while it runs however loaded the machine is.
     void cancelLeavesNothingHalfWritten() {
         const QString big = at("big");
         QByteArray noise(48 << 20, Qt::Uninitialized);
@@ -375,13 +378,22 @@ private slots:
         const QString zip = at("big.zip");
         QVERIFY(RunTool(big, "zip", {"-q", "-0", zip, "noise1.bin", "noise2.bin"}));
         open(zip);
-        ModalAnswerer answerer;
-        answerer.onProgress = [](QDialog* dialog) { qobject_cast<norvane::TfrmProgress*>(dialog)->BitBtn1->click(); };
         const QString dest = at("big-out");
-        QVERIFY(TExtractFlow(window()).ExtractEntries(dest, 1, false, OverwriteChoice::Overwrite));
+        WriteFile(dest + "/noise1.bin", "the file in the way");
+        ModalAnswerer answerer;
+        answerer.onDialog = [](QDialog* dialog) {
+            auto* question = qobject_cast<norvane::TfrmOverWrite*>(dialog);
+            if (!question) return;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<norvane::TfrmProgress*>(w); progress && progress->isVisible())
+                    progress->BitBtn1->click();
+            question->btnYes->click();
+        };
+        TExtractFlow(window()).ExtractEntries(dest, 1, false, OverwriteChoice::Ask);
+        QCOMPARE(answerer.dialogs, 1);
         const QMap<QString, QByteArray> got = Tree(dest);
-        QVERIFY2(got.size() < 2, "the extraction was not stopped");
-        for (auto it = got.begin(); it != got.end(); ++it) QCOMPARE(it.value(), ReadFile(big + "/" + it.key()));
+        QCOMPARE(got.keys(), QStringList({"noise1.bin"}));  // stopped before the second entry
+        QVERIFY(got["noise1.bin"] == "the file in the way" || got["noise1.bin"] == noise);
     }
 
     // The extract dialog's folder tree opens with the home folder in view, also when home lies
