@@ -1,10 +1,12 @@
 // Conversion: a sample of every readable format converted into each target this build writes,
-// judged by the target's own tool with the source's content byte for byte (the reference hashes
-// of the fixtures); failures that must leave no target; the question about an existing target.
+// judged by the target's own tool (for BlakHole, the tests' own reader) with the source's content
+// byte for byte (the reference hashes of the fixtures); failures that must leave no target; the question about an existing target.
 #include <gtest/gtest.h>
 
+#include "engine/tests/bh_test_reader.h"
 #include "session/convert_job.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace norvane::session;
+using norvane::test::Contents;
+using norvane::test::RawEntry;
+using norvane::test::WalkBh;
 
 std::string Capture(const std::string& command, int* status = nullptr) {
     FILE* p = ::popen(command.c_str(), "r");
@@ -68,14 +73,30 @@ struct TempFolder {
     static inline int counter = 0;
 };
 
-// How the target's own tool unpacks it into a folder (empty: unpacked by our Vqz session).
+// BlakHole has no outside tool: the tests' own reader, written from the format's layout table.
+void UnpackBh(const std::string& archive, const std::string& folder) {
+    std::ifstream in(archive, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const RawEntry& e : WalkBh(bytes)) {
+        std::string name = e.name;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        if ((e.attributes() & 0x10) || name.empty() || name.back() == '/') continue;
+        const fs::path path = fs::path(folder) / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << Contents(e);
+    }
+}
+
+// How the target's own tool unpacks it into a folder (neither: unpacked by our Vqz session).
 struct TargetCheck {
     ConvertTarget target;
     const char* name;
     const char* tool;
     const char* unpack;  // %A archive, %D folder
+    void (*unpackHere)(const std::string& archive, const std::string& folder) = nullptr;
 };
 const TargetCheck kTargets[] = {
+    {ConvertTarget::Bh, "x.bh", nullptr, nullptr, UnpackBh},
     {ConvertTarget::Cab, "x.cab", "cabextract", "cabextract -q -d %D %A"},
     {ConvertTarget::Lha, "x.lzh", "lhasa", "cd %D && lhasa xq %A"},
     {ConvertTarget::Zip, "x.zip", "unzip", "unzip -tq %A && unzip -q %A -d %D"},
@@ -114,7 +135,9 @@ TEST(Convert, EveryReadableFormatIntoEveryWrittenTarget) {
             const Result r = ConvertArchive(std::string(root) + "/" + sample, tmp / t.name, s, {}, observer);
             ASSERT_TRUE(r.ok()) << r.message;
             fs::create_directories(tmp / "out");
-            if (t.unpack) {
+            if (t.unpackHere) {
+                t.unpackHere(tmp / t.name, tmp / "out");
+            } else if (t.unpack) {
                 int status = 0;
                 Capture(Fill(t.unpack, tmp / t.name, tmp / "out") + " >/dev/null 2>&1", &status);
                 ASSERT_EQ(status, 0);
