@@ -49,6 +49,18 @@ bool archiveExists(const std::string& archive) {
     return ::stat(archive.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+// A change to an archive its owner may not write is asked about first, as the engine's writers
+// do: a yes makes it writable by its owner, a no leaves it as it is. VqzLib replaces the file
+// through a rename in its folder, which the file's own permission bits would not stop.
+Result mayChange(const std::string& archive, SessionObserver& observer) {
+    struct stat st {};
+    if (::stat(archive.c_str(), &st) != 0 || (st.st_mode & S_IWUSR)) return {};
+    if (!observer.askWriteReadOnly(archive)) return {Outcome::Failed, archive + ": File is read-only"};
+    if (::chmod(archive.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
+        return {Outcome::Failed, archive + ": cannot make it writable"};
+    return {};
+}
+
 Result missing(const std::string& archive) { return {Outcome::ArchiveMissing, "cannot find archive " + archive}; }
 Result damaged(const std::string& archive) {
     return {Outcome::ArchiveDamaged, archive + " is not a Vqz archive or is damaged"};
@@ -301,12 +313,13 @@ public:
         return r;
     }
 
-    Result setComment(const std::string& text, SessionObserver&) override {
+    Result setComment(const std::string& text, SessionObserver& observer) override {
         if (text.size() > VQZ_MAX_COMMENT)
             return {Outcome::Failed, "the comment is longer than " + std::to_string(VQZ_MAX_COMMENT) + " bytes"};
         if (text.find('\0') != std::string::npos) return {Outcome::Failed, "the comment holds a NUL byte"};
         std::string before;
         if (Result r = readComment(before); !r.ok()) return r;
+        if (Result r = mayChange(path(), observer); !r.ok()) return r;
         if (VqzAddArchiveComment(path().c_str(), text.c_str(), 0) != 0)
             return {Outcome::Failed, "rewriting " + path() + " failed; the archive is unchanged"};
         std::string after;
@@ -333,6 +346,7 @@ public:
             } ignore;
             ListingSummary summary;
             if (Result r = list(ignore, summary); !r.ok()) return r;
+            if (Result r = mayChange(path(), observer); !r.ok()) return r;
         }
         NameList sources(paths);
         if (!sources.ok()) return {Outcome::Failed, "out of memory"};
@@ -404,6 +418,7 @@ public:
         // VqzLib names the entries it keeps; the ones deleted are those the new archive lacks.
         Names before;
         if (Result r = list(before, before.summary); !r.ok()) return r;
+        if (Result r = mayChange(path(), observer); !r.ok()) return r;
         NameList selection(vqzPatterns(patterns));
         if (!selection.ok()) return {Outcome::Failed, "out of memory"};
         ActiveOperation op;

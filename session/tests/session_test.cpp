@@ -200,25 +200,31 @@ TEST_F(Sessions, AWrongPasswordIsAskedAFewTimesForTheArchiveNotForEveryEntry) {
 }
 
 TEST_F(Sessions, AReadOnlyArchiveIsWrittenOnlyWhenTheObserverAgrees) {
-    const std::string archive = make("ro.zip");
-    fs::permissions(archive, fs::perms::owner_read | fs::perms::group_read);
-    const std::string before = ReadText(archive);
+    for (const char* name : {"ro.zip", "ro.vqz"}) {
+        SCOPED_TRACE(name);
+        const std::string archive = make(name);
+        fs::permissions(archive, fs::perms::owner_read | fs::perms::group_read);
+        const std::string before = ReadText(archive);
 
-    ScriptedObserver refusing;
-    EXPECT_EQ(MakeSession(archive)->remove({"docs/a.txt"}, refusing).outcome, Outcome::Failed);
-    EXPECT_EQ(refusing.readOnlyQuestions, std::vector<std::string>{archive});
-    EXPECT_EQ(ReadText(archive), before);
-    EXPECT_EQ(MakeSession(archive)->setComment("words", refusing).outcome, Outcome::Failed);
-    EXPECT_EQ(ReadText(archive), before);
+        ScriptedObserver refusing;
+        EXPECT_EQ(MakeSession(archive)->remove({"docs/a.txt"}, refusing).outcome, Outcome::Failed);
+        EXPECT_EQ(refusing.readOnlyQuestions, std::vector<std::string>{archive});
+        EXPECT_EQ(ReadText(archive), before);
+        EXPECT_EQ(MakeSession(archive)->setComment("words", refusing).outcome, Outcome::Failed);
+        EXPECT_EQ(ReadText(archive), before);
+        WriteText(dir_ / "new.txt", "new");
+        EXPECT_EQ(MakeSession(archive)->add({(dir_ / "new.txt").string()}, {}, refusing).outcome, Outcome::Failed);
+        EXPECT_EQ(ReadText(archive), before);
 
-    ScriptedObserver agreeing;
-    agreeing.writeReadOnly = true;
-    EXPECT_TRUE(MakeSession(archive)->remove({"docs/a.txt"}, agreeing).ok());
-    EXPECT_EQ(agreeing.done, std::vector<std::string>{"docs/a.txt"});
-    std::string comment;
-    EXPECT_TRUE(MakeSession(archive)->setComment("words", agreeing).ok());
-    EXPECT_TRUE(MakeSession(archive)->readComment(comment).ok());
-    EXPECT_EQ(comment, "words");
+        ScriptedObserver agreeing;
+        agreeing.writeReadOnly = true;
+        EXPECT_TRUE(MakeSession(archive)->remove({"docs/a.txt"}, agreeing).ok());
+        EXPECT_EQ(agreeing.done, std::vector<std::string>{"docs/a.txt"});
+        std::string comment;
+        EXPECT_TRUE(MakeSession(archive)->setComment("words", agreeing).ok());
+        EXPECT_TRUE(MakeSession(archive)->readComment(comment).ok());
+        EXPECT_EQ(comment, "words");
+    }
 }
 
 TEST_F(Sessions, DeletingReportsTheEntriesThatWentForBothKinds) {
