@@ -2,6 +2,8 @@
 // follows is the only one the block uses.
 #include "engine/lzh/lh3_static_huffman.h"
 
+#include "engine/lzh/huffman_blocks.h"
+
 #include <array>
 
 namespace norvane::engine::lzh {
@@ -62,29 +64,14 @@ DecodeStatus Lh3Decoder::decode(ByteSource& source, uint64_t size, DataSink& out
     BitInput in(source);
     window_.startEntry(size, false, out);
     window_.presetHistory(' ');
-    uint32_t blockLeft = 0;
-    while (window_.remaining() > 0) {
-        in.refill();
-        if (blockLeft == 0) {
-            blockLeft = blockSymbolCount(in);
-            if (!readMainTable(in) || !readPositionTable(in)) return tableFailure(in);
-            in.refill();
-        }
-        --blockLeft;
-        unsigned symbol = mainTable_.decode(in);
-        if (symbol < 256) {
-            window_.put(static_cast<uint8_t>(symbol));
-        } else {
-            if (symbol == kMainSymbols - 1) symbol += in.take(8);
-            const unsigned high = positions_->decode(in);
-            const uint32_t distance = ((high << kLowPositionBits) | in.take(kLowPositionBits)) + 1;
+    return decodeHuffmanBlocks(
+        in, window_, mainTable_, [this](BitInput& bits) { return readMainTable(bits) && readPositionTable(bits); },
+        [this](BitInput& bits, unsigned symbol) {
+            if (symbol == kMainSymbols - 1) symbol += bits.take(8);
+            const unsigned high = positions_->decode(bits);
+            const uint32_t distance = ((high << kLowPositionBits) | bits.take(kLowPositionBits)) + 1;
             window_.copy(distance, symbol - 253);
-        }
-        if (const DecodeStatus s = inputStatus(in); s != DecodeStatus::Ok) return s;
-        if (!window_.flushIfFull()) return DecodeStatus::Stopped;
-    }
-    if (!window_.flush()) return DecodeStatus::Stopped;
-    return endStatus(in);
+        });
 }
 
 }  // namespace norvane::engine::lzh

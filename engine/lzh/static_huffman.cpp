@@ -3,6 +3,8 @@
 // lengths coded through it, with three symbols reserved for runs of zeros.
 #include "engine/lzh/static_huffman.h"
 
+#include "engine/lzh/huffman_blocks.h"
+
 #include <algorithm>
 #include <array>
 
@@ -87,30 +89,15 @@ DecodeStatus StaticHuffmanDecoder::decode(ByteSource& source, uint64_t size, Dat
     BitInput in(source);
     window_.startEntry(size, false, out);
     window_.presetHistory(' ');
-    uint32_t blockLeft = 0;
-    while (window_.remaining() > 0) {
-        in.refill();
-        if (blockLeft == 0) {
-            blockLeft = blockSymbolCount(in);
-            if (!readBlockTables(in)) return tableFailure(in);
-            in.refill();
-        }
-        --blockLeft;
-        const unsigned symbol = mainTable_.decode(in);
-        if (symbol < 256) {
-            window_.put(static_cast<uint8_t>(symbol));
-        } else {
+    return decodeHuffmanBlocks(
+        in, window_, mainTable_, [this](BitInput& bits) { return readBlockTables(bits); },
+        [this](BitInput& bits, unsigned symbol) {
             const uint32_t length = symbol - 256 + kMinMatch;
-            const unsigned positionClass = positionTable_.decode(in);
+            const unsigned positionClass = positionTable_.decode(bits);
             const uint32_t distance =
-                (positionClass <= 1 ? positionClass : (1u << (positionClass - 1)) + takeBits(in, positionClass - 1)) + 1;
+                (positionClass <= 1 ? positionClass : (1u << (positionClass - 1)) + takeBits(bits, positionClass - 1)) + 1;
             window_.copy(distance, length);
-        }
-        if (const DecodeStatus s = inputStatus(in); s != DecodeStatus::Ok) return s;
-        if (!window_.flushIfFull()) return DecodeStatus::Stopped;
-    }
-    if (!window_.flush()) return DecodeStatus::Stopped;
-    return endStatus(in);
+        });
 }
 
 }  // namespace norvane::engine::lzh
