@@ -13,6 +13,7 @@
 #include "codecs/support/byte_feed.h"
 #include "codecs/support/host_output.h"
 #include "codecs/support/source_reader.h"
+#include "codecs/support/stop_check.h"
 #include "codecs/support/range_coder.h"
 #include "common/byte_order.h"
 #include "common/codec_driver.h"
@@ -22,6 +23,7 @@
 #include <bzlib.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -61,55 +63,86 @@ uint32_t decodePrimary(codec::RangeDecoder& rc) {
     return p;
 }
 
-// One whole block in memory: sorted, then coded.
-bool codeWhole(const std::vector<uint8_t>& data, uint8_t filter, std::vector<uint8_t>* out) {
-    std::vector<uint8_t> sorted(data.size());
-    const int64_t primary = bwt::sortBlock(data.data(), sorted.data(), data.size());
+using Block = std::shared_ptr<std::vector<uint8_t>>;
+
+// The block sort of block[0..n) into *sorted, on a thread of its own so that the host can stop it
+// meanwhile. The primary index, or -1 when the sort failed or the host stopped.
+int64_t sortStoppable(codec::StopCheck& stop, uint64_t done, const Block& block, size_t n,
+                      std::vector<uint8_t>* sorted) {
+    struct Result {
+        std::vector<uint8_t> sorted;
+        int64_t primary = -1;
+    };
+    auto result = std::make_shared<Result>();
+    const auto work = [block, n, result](const std::atomic<bool>&) {
+        result->sorted.resize(n);
+        result->primary = bwt::sortBlock(block->data(), result->sorted.data(), n);
+    };
+    if (!codec::runAside(stop, done, work)) return -1;
+    sorted->swap(result->sorted);
+    return result->primary;
+}
+
+// One whole block in memory, sorted, then coded: stage `stage` of the `stages` of the call's work.
+bool codeWhole(codec::StopCheck& stop, unsigned stage, unsigned stages, const Block& data, uint8_t filter,
+               std::vector<uint8_t>* out) {
+    stop.stage(stage, stages);
+    std::vector<uint8_t> sorted;
+    const int64_t primary = sortStoppable(stop, 0, data, data->size(), &sorted);
     if (primary < 0) return false;
-    *out = streamHead(filter, data.size());
+    *out = streamHead(filter, data->size());
     codec::RangeEncoder rc(out);
-    if (!data.empty()) codePrimary(rc, uint32_t(primary));
+    if (!data->empty()) codePrimary(rc, uint32_t(primary));
     bwt::SortedModel model;
-    model.encode(sorted.data(), sorted.size(), rc);
+    if (!model.encode(sorted.data(), sorted.size(), rc, [&](size_t done) { return stop.poll(done); }))
+        return false;
     rc.finish();
     return true;
 }
 
 bool compressWhole(SourceReader& file, ChunkCallback cb) {
-    std::vector<uint8_t> data(size_t(file.size())), best;
-    if (!file.read(data.data(), data.size()) || !codeWhole(data, kFilterNone, &best)) return false;
+    codec::StopCheck stop(cb, file.size());
+    auto data = std::make_shared<std::vector<uint8_t>>(size_t(file.size()));
+    if (!file.read(data->data(), data->size())) return false;
     bwt::BitmapLayout layout;
-    if (bwt::findBitmap(data.data(), data.size(), &layout)) {
-        bwt::predictPixels(data.data(), layout);
+    const bool bitmap = bwt::findBitmap(data->data(), data->size(), &layout);
+    std::vector<uint8_t> best;
+    if (!codeWhole(stop, 0, bitmap ? 2 : 1, data, kFilterNone, &best)) return false;
+    if (bitmap) {
+        bwt::predictPixels(data->data(), layout);
         std::vector<uint8_t> predicted;
-        if (codeWhole(data, kFilterBitmap, &predicted) && predicted.size() < best.size()) best.swap(predicted);
+        if (codeWhole(stop, 1, 2, data, kFilterBitmap, &predicted) && predicted.size() < best.size())
+            best.swap(predicted);
+        if (stop.stopped()) return false;
     }
-    return codec::deliverCoded(cb, file.size(), best);
+    return stop.deliver(best);
 }
 
 // Larger files: sorted and coded one 8 MiB block at a time, handed on as they go.
 bool compressBlocks(SourceReader& file, ChunkCallback cb) {
     const uint64_t size = file.size();
+    codec::StopCheck stop(cb, size);
     const uint32_t block = kLargeBlock;
     const uint64_t blocks = (size + block - 1) / block;
-    std::vector<uint8_t> data(block), sorted(block), out = streamHead(kFilterNone, size);
+    auto data = std::make_shared<std::vector<uint8_t>>(block);
+    std::vector<uint8_t> sorted, out = streamHead(kFilterNone, size);
     codec::RangeEncoder rc(&out);
     bwt::SortedModel model;
     for (uint64_t b = 0; b < blocks; ++b) {
         const size_t n = size_t(std::min<uint64_t>(block, size - b * block));
-        if (!file.read(data.data(), n)) return false;
-        const int64_t primary = bwt::sortBlock(data.data(), sorted.data(), n);
+        if (!file.read(data->data(), n)) return false;
+        const int64_t primary = sortStoppable(stop, b * block, data, n, &sorted);
         if (primary < 0) return false;
         codePrimary(rc, uint32_t(primary));
         const bool going = model.encode(sorted.data(), n, rc, [&](size_t done) {
-            const bool go = codec::callHost(cb, size, b * block + done, out.data(), out.size());
+            const bool go = stop.report(b * block + done, out.data(), out.size());
             out.clear();
             return go;
         });
         if (!going) return false;
     }
     rc.finish();
-    codec::callHost(cb, size, size, out.data(), out.size());
+    stop.report(size, out.data(), out.size());
     return true;
 }
 

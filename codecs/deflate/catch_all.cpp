@@ -13,8 +13,10 @@
 #include "codecs/deflate/lzma2_coder.h"
 #include "codecs/deflate/x86_split.h"
 #include "codecs/image/jpeg_picture.h"
+#include "codecs/image/jxl_coding.h"
 #include "codecs/support/host_output.h"
 #include "codecs/support/source_reader.h"
+#include "codecs/support/stop_check.h"
 #include "codecs/support/byte_feed.h"
 #include "codecs/text/text_stream.h"
 #include "common/byte_order.h"
@@ -25,10 +27,12 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
 using norvane::codec::SourceReader;
+using norvane::codec::StopCheck;
 
 using namespace norvane::catchall;
 using norvane::codec::DecodedOutput;
@@ -69,11 +73,30 @@ uint8_t lzmaCoderFor(BranchFilter filter) {
     return filter == BranchFilter::X86 ? kX86Lzma2 : filter == BranchFilter::Arm64 ? kArm64Lzma2 : kLzma2;
 }
 
-bool codeInMemory(const std::vector<uint8_t>& data, int option, std::vector<uint8_t>* best) {
+using Shared = std::shared_ptr<const std::vector<uint8_t>>;
+
+// libjxl recompresses in one call: aside, so that the host can stop it meanwhile.
+bool recompressJpegAside(const Shared& data, int option, std::vector<uint8_t>* best, StopCheck& stop) {
+    auto coded = std::make_shared<std::vector<uint8_t>>(*best);
+    auto ok = std::make_shared<bool>(false);
+    const auto work = [data, option, coded, ok](const std::atomic<bool>& giveUp) {
+        norvane::image::GiveUpScope scope(giveUp);
+        *ok = norvane::image::compressJpeg(*data, option, coded.get());
+    };
+    if (!norvane::codec::runAside(stop, 0, work) || !*ok) return false;
+    best->swap(*coded);
+    return true;
+}
+
+// Codes the whole file in memory; the stop check hears from every pass over it.
+bool codeInMemory(const Shared& shared, int option, std::vector<uint8_t>* best, StopCheck& stop) {
+    const std::vector<uint8_t>& data = *shared;
+    const auto poll = [&](uint64_t done) { return stop.poll(done); };
     Content content = classify(data.data(), data.size());
     if (content == Content::Jpeg) {
         *best = withCoder(kJpeg);
-        if (norvane::image::compressJpeg(data, option, best)) return true;
+        if (recompressJpegAside(shared, option, best, stop)) return true;
+        if (stop.stopped()) return false;
         content = Content::Other;  // a JPEG the recompression cannot restore exactly
     }
     if (content == Content::Incompressible) {
@@ -82,30 +105,40 @@ bool codeInMemory(const std::vector<uint8_t>& data, int option, std::vector<uint
         return true;
     }
     if (content == Content::Text) {
+        if (!stop.poll(0)) return false;
         const int order = option <= 2 ? (option == 1 ? 6 : 12)
                         : data.size() > (256u << 10) ? norvane::text::chooseOrder(data.data(), data.size())
                                                      : norvane::text::kDefaultOrder;
         *best = withCoder(kText);
-        return norvane::text::encodeText(data.data(), data.size(), order, best);
+        norvane::text::Progress progress;
+        progress.step = norvane::codec::kReportStep;
+        progress.report = poll;
+        return norvane::text::encodeText(data.data(), data.size(), order, best, progress);
     }
     const BranchFilter filter = filterFor(content);
     if (content == Content::X86Code) {
+        const bool bothWays = data.size() <= kBothWaysLimit;
+        stop.stage(0, bothWays ? 2 : 1);
         *best = withCoder(kX86Split);
-        if (!encodeX86Split(data.data(), data.size(), option, best)) return false;
-        if (data.size() > kBothWaysLimit) return true;
+        if (!encodeX86Split(data.data(), data.size(), option, best, poll)) return false;
+        if (!bothWays) return true;
+        stop.stage(1, 2);
         std::vector<uint8_t> filtered = withCoder(kX86Lzma2);
-        if (encodeLzma2(data.size(), filter, option, memoryReader(data.data()), &filtered) &&
+        if (encodeLzma2(data.size(), filter, option, memoryReader(data.data()), &filtered, poll) &&
             filtered.size() < best->size())
             best->swap(filtered);
-        return true;
+        return !stop.stopped();
     }
+    stop.stage(0, filter == BranchFilter::None ? 2 : 1);
     *best = withCoder(lzmaCoderFor(filter));
-    if (!encodeLzma2(data.size(), filter, option, memoryReader(data.data()), best)) return false;
+    if (!encodeLzma2(data.size(), filter, option, memoryReader(data.data()), best, poll)) return false;
     if (filter == BranchFilter::None) {
         static constexpr int kDeflateLevels[] = {0, 6, 9, 12, 12};
+        stop.stage(1, 2);
         std::vector<uint8_t> deflated = withCoder(kDeflate);
-        if (encodeDeflate(data.data(), data.size(), kDeflateLevels[option], &deflated) && deflated.size() < best->size())
+        if (encodeDeflate(shared, kDeflateLevels[option], &deflated, stop) && deflated.size() < best->size())
             best->swap(deflated);
+        if (stop.stopped()) return false;
     }
     return true;
 }
@@ -133,13 +166,14 @@ bool codeStreaming(SourceReader& file, int option, ChunkCallback cb) {
         }
         return file.read(buffer, n);
     };
+    StopCheck stop(cb, size);
     const EncodeReport report = [&](uint64_t done) {
-        const bool go = norvane::codec::callHost(cb, size, done, out.data(), out.size());
+        const bool go = stop.report(done, out.data(), out.size());
         out.clear();
         return go;
     };
     if (!encodeLzma2(size, filter, option, read, &out, report)) return false;
-    norvane::codec::callHost(cb, size, size, out.data(), out.size());
+    stop.report(size, out.data(), out.size());
     return true;
 }
 
@@ -214,9 +248,11 @@ extern "C" CODEC_API int32_t NORVANE_STDCALL CompressFile(COMPRESS_PARA_STRUCT* 
         SourceReader file(para->sourcePath);
         if (!file.ok() || para->option < 1 || para->option > 4) return 0;
         if (file.size() > kInMemoryLimit) return codeStreaming(file, para->option, cb) ? 1 : 0;
-        std::vector<uint8_t> data(size_t(file.size())), coded;
-        if (!file.read(data.data(), data.size()) || !codeInMemory(data, para->option, &coded)) return 0;
-        return norvane::codec::deliverCoded(cb, data.size(), coded) ? 1 : 0;
+        auto data = std::make_shared<std::vector<uint8_t>>(size_t(file.size()));
+        std::vector<uint8_t> coded;
+        StopCheck stop(cb, data->size());
+        if (!file.read(data->data(), data->size()) || !codeInMemory(data, para->option, &coded, stop)) return 0;
+        return stop.deliver(coded) ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -2,6 +2,7 @@
 #include "codecs/deflate/deflate_chunks.h"
 
 #include "codecs/support/host_output.h"
+#include "codecs/support/stop_check.h"
 #include "common/byte_order.h"
 #include "common/codec_io.h"
 
@@ -22,23 +23,28 @@ struct DecompressorDeleter {
 
 }  // namespace
 
-bool encodeDeflate(const uint8_t* data, size_t size, int level, std::vector<uint8_t>* out) {
-    std::unique_ptr<libdeflate_compressor, CompressorDeleter> c(libdeflate_alloc_compressor(level));
-    if (!c) return false;
+bool encodeDeflate(const std::shared_ptr<const std::vector<uint8_t>>& data, int level, std::vector<uint8_t>* out,
+                   codec::StopCheck& stop) {
+    const size_t size = data->size();
     const uint32_t chunk = uint32_t(std::min<uint64_t>(std::max<size_t>(size, 1), kDeflateChunk));
     uint8_t head[12];
     storeLe64(head, size);
     storeLe32(head + 8, chunk);
     out->insert(out->end(), head, head + 12);
-    std::vector<uint8_t> coded(libdeflate_deflate_compress_bound(c.get(), chunk));
     for (size_t at = 0; at < size; at += chunk) {
         const size_t n = std::min<size_t>(chunk, size - at);
-        const size_t m = libdeflate_deflate_compress(c.get(), data + at, n, coded.data(), coded.size());
-        if (m == 0) return false;
+        auto coded = std::make_shared<std::vector<uint8_t>>();
+        const auto work = [data, at, n, level, coded](const std::atomic<bool>&) {
+            std::unique_ptr<libdeflate_compressor, CompressorDeleter> c(libdeflate_alloc_compressor(level));
+            if (!c) return;
+            coded->resize(libdeflate_deflate_compress_bound(c.get(), n));
+            coded->resize(libdeflate_deflate_compress(c.get(), data->data() + at, n, coded->data(), coded->size()));
+        };
+        if (!codec::runAside(stop, at, work) || coded->empty()) return false;
         uint8_t length[4];
-        storeLe32(length, uint32_t(m));
+        storeLe32(length, uint32_t(coded->size()));
         out->insert(out->end(), length, length + 4);
-        out->insert(out->end(), coded.data(), coded.data() + m);
+        out->insert(out->end(), coded->begin(), coded->end());
     }
     return true;
 }

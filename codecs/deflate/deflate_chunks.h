@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace norvane {
@@ -14,14 +15,17 @@ class StoredInput;
 }
 namespace norvane::codec {
 class DecodedOutput;
+class StopCheck;
 }
 
 namespace norvane::catchall {
 
 inline constexpr uint32_t kDeflateChunk = 8u << 20;
 
-// level 1..12 as libdeflate counts.
-bool encodeDeflate(const uint8_t* data, size_t size, int level, std::vector<uint8_t>* out);
+// level 1..12 as libdeflate counts. libdeflate takes a chunk in one call, so each chunk is coded
+// aside while the host is polled at the chunk's start; false also when the host stopped.
+bool encodeDeflate(const std::shared_ptr<const std::vector<uint8_t>>& data, int level, std::vector<uint8_t>* out,
+                   codec::StopCheck& stop);
 bool decodeDeflate(StoredInput& input, codec::DecodedOutput& out);
 
 }  // namespace norvane::catchall

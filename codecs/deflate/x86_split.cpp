@@ -55,7 +55,8 @@ bool takeBody(const uint8_t*& p, const uint8_t* end, const uint8_t** body, size_
     return true;
 }
 
-bool compress(const std::vector<uint8_t>& stream, int level, bool words, std::vector<uint8_t>* out) {
+bool compress(const std::vector<uint8_t>& stream, int level, bool words, std::vector<uint8_t>* out,
+              const EncodeReport& report) {
     size_t at = 0;
     return encodeLzma2(stream.size(), BranchFilter::None, level,
                        [&](uint8_t* buffer, size_t n) {
@@ -63,19 +64,24 @@ bool compress(const std::vector<uint8_t>& stream, int level, bool words, std::ve
                            at += n;
                            return true;
                        },
-                       out, {}, words);
+                       out, report, words);
 }
 
 }  // namespace
 
-bool encodeX86Split(const uint8_t* data, size_t size, int level, std::vector<uint8_t>* out) {
+bool encodeX86Split(const uint8_t* data, size_t size, int level, std::vector<uint8_t>* out,
+                    const std::function<bool(uint64_t done)>& progress) {
     if (size >= (uint64_t(1) << 31)) return false;
     std::vector<uint8_t> code, calls, jumps, decisions;
     code.reserve(size);
     codec::RangeEncoder rc(&decisions);
     Decisions p;
     uint8_t previous = 0;
-    for (size_t i = 0; i < size;) {
+    for (size_t i = 0, nextCheck = 0; i < size;) {
+        if (i >= nextCheck) {
+            if (!progress(0)) return false;  // a quick pass next to the coding that follows
+            nextCheck = i + (size_t(1) << 20);
+        }
         const uint8_t b = data[i++];
         code.push_back(b);
         const Kind kind = kindOf(previous, b);
@@ -97,9 +103,12 @@ bool encodeX86Split(const uint8_t* data, size_t size, int level, std::vector<uin
     storeLe64(head, size);
     out->insert(out->end(), head, head + 8);
     std::vector<uint8_t> body;
+    // The code is about as long as the data; the target streams are short and come last.
     for (auto [stream, words] : {std::pair{&code, false}, {&calls, true}, {&jumps, true}}) {
         body.clear();
-        if (!compress(*stream, level, words, &body)) return false;
+        const bool isCode = stream == &code;
+        if (!compress(*stream, level, words, &body, [&](uint64_t done) { return progress(isCode ? done : size); }))
+            return false;
         appendBody(out, body);
     }
     out->insert(out->end(), decisions.begin(), decisions.end());

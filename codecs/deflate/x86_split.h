@@ -11,11 +11,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace norvane::catchall {
 
-bool encodeX86Split(const uint8_t* data, size_t size, int level, std::vector<uint8_t>* out);
+// progress sees how far into the data the work has got (now and then); false from it stops the work.
+bool encodeX86Split(const uint8_t* data, size_t size, int level, std::vector<uint8_t>* out,
+                    const std::function<bool(uint64_t done)>& progress);
 // Rebuilds the file from a body held in memory; false when anything does not fit together.
 bool decodeX86Split(const uint8_t* body, size_t size, std::vector<uint8_t>* out);
 

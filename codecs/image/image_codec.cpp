@@ -7,13 +7,16 @@
 #include "codecs/image/bmp_picture.h"
 #include "codecs/image/image_limits.h"
 #include "codecs/image/jpeg_picture.h"
+#include "codecs/image/jxl_coding.h"
 #include "codecs/image/png_picture.h"
 #include "codecs/image/tiff_picture.h"
+#include "codecs/support/stop_check.h"
 #include "common/codec_io.h"
 #include "norvane/codec.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace norvane::image {
 namespace {
@@ -61,14 +64,22 @@ bool deliver(const std::vector<uint8_t>& bytes, ChunkCallback callback, int64_t 
 }
 
 bool compressPicture(const COMPRESS_PARA_STRUCT* para, ChunkCallback callback) {
-    std::vector<uint8_t> file;
-    if (!para || !readWholeFile(para->sourcePath, &file, kMaxSourceBytes)) return false;
-    const PictureKind* kind = sniff(file);
+    auto file = std::make_shared<std::vector<uint8_t>>();
+    if (!para || !readWholeFile(para->sourcePath, file.get(), kMaxSourceBytes)) return false;
+    const PictureKind* kind = sniff(*file);
     if (!kind) return false;
-    std::vector<uint8_t> stored(kMagic, kMagic + 4);
-    stored.push_back(uint8_t(kind->tag));
-    if (!kind->compress(file, para->option, &stored)) return false;
-    return deliver(stored, callback, int64_t(file.size()));
+    // libjxl codes a picture in one call: it runs aside, and a stop leaves it to give up alone.
+    codec::StopCheck stop(callback, file->size());
+    auto stored = std::make_shared<std::vector<uint8_t>>(kMagic, kMagic + 4);
+    stored->push_back(uint8_t(kind->tag));
+    auto coded = std::make_shared<bool>(false);
+    const auto work = [file, stored, coded, compress = kind->compress, option = int(para->option)](
+                          const std::atomic<bool>& giveUp) {
+        GiveUpScope scope(giveUp);
+        *coded = compress(*file, option, stored.get());
+    };
+    if (!codec::runAside(stop, 0, work) || !*coded) return false;
+    return deliver(*stored, callback, int64_t(file->size()));
 }
 
 bool decompressPicture(const DECOMPRESS_PARA_STRUCT* para, ChunkCallback callback) {

@@ -9,11 +9,33 @@
 #include <jxl/encode_cxx.h>
 #include <jxl/thread_parallel_runner_cxx.h>
 
+#include <memory>
+
 namespace norvane::image {
 namespace {
 
-JxlThreadParallelRunnerPtr makeRunner() {
-    return JxlThreadParallelRunnerMake(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
+thread_local const std::atomic<bool>* t_giveUp = nullptr;
+
+// libjxl's thread pool behind a check of the thread's give-up flag: each parallel step of the
+// coder goes through the runner, and a runner error ends the coding.
+struct Runner {
+    JxlThreadParallelRunnerPtr pool;
+    const std::atomic<bool>* giveUp = nullptr;
+
+    static JxlParallelRetCode run(void* self, void* opaque, JxlParallelRunInit init, JxlParallelRunFunction func,
+                                  uint32_t start, uint32_t end) {
+        const auto* r = static_cast<const Runner*>(self);
+        if (r->giveUp && r->giveUp->load()) return JXL_PARALLEL_RET_RUNNER_ERROR;
+        return JxlThreadParallelRunner(r->pool.get(), opaque, init, func, start, end);
+    }
+};
+
+std::unique_ptr<Runner> makeRunner() {
+    auto runner = std::make_unique<Runner>();
+    runner->pool = JxlThreadParallelRunnerMake(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
+    runner->giveUp = t_giveUp;
+    if (!runner->pool) return nullptr;
+    return runner;
 }
 
 bool drainEncoder(JxlEncoder* enc, Bytes* out) {
@@ -66,13 +88,16 @@ bool jpegDimensions(const Bytes& j, uint32_t* width, uint32_t* height) {
 
 }  // namespace
 
+GiveUpScope::GiveUpScope(const std::atomic<bool>& giveUp) : previous_(t_giveUp) { t_giveUp = &giveUp; }
+GiveUpScope::~GiveUpScope() { t_giveUp = previous_; }
+
 bool encodePlanes(const uint8_t* samples, uint32_t width, uint32_t height, uint32_t channels,
                   const JxlChoice& choice, Bytes* out) {
     if ((channels != 1 && channels != 3) || !dimensionsAllowed(width, height)) return false;
     auto enc = JxlEncoderMake(nullptr);
     auto runner = makeRunner();
     if (!enc || !runner ||
-        JxlEncoderSetParallelRunner(enc.get(), JxlThreadParallelRunner, runner.get()) !=
+        JxlEncoderSetParallelRunner(enc.get(), Runner::run, runner.get()) !=
             JXL_ENC_SUCCESS)
         return false;
 
@@ -115,7 +140,7 @@ bool decodePlanes(const uint8_t* data, size_t size, uint32_t width, uint32_t hei
     auto dec = JxlDecoderMake(nullptr);
     auto runner = makeRunner();
     if (!dec || !runner ||
-        JxlDecoderSetParallelRunner(dec.get(), JxlThreadParallelRunner, runner.get()) !=
+        JxlDecoderSetParallelRunner(dec.get(), Runner::run, runner.get()) !=
             JXL_DEC_SUCCESS ||
         JxlDecoderSubscribeEvents(dec.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FRAME |
                                                  JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
@@ -168,7 +193,7 @@ bool recompressJpeg(const Bytes& jpeg, int effort, Bytes* out) {
     auto enc = JxlEncoderMake(nullptr);
     auto runner = makeRunner();
     if (!enc || !runner ||
-        JxlEncoderSetParallelRunner(enc.get(), JxlThreadParallelRunner, runner.get()) !=
+        JxlEncoderSetParallelRunner(enc.get(), Runner::run, runner.get()) !=
             JXL_ENC_SUCCESS ||
         JxlEncoderStoreJPEGMetadata(enc.get(), JXL_TRUE) != JXL_ENC_SUCCESS)
         return false;
@@ -187,7 +212,7 @@ bool reconstructJpeg(const uint8_t* data, size_t size, size_t expectedSize, Byte
     auto dec = JxlDecoderMake(nullptr);
     auto runner = makeRunner();
     if (!dec || !runner ||
-        JxlDecoderSetParallelRunner(dec.get(), JxlThreadParallelRunner, runner.get()) !=
+        JxlDecoderSetParallelRunner(dec.get(), Runner::run, runner.get()) !=
             JXL_DEC_SUCCESS ||
         JxlDecoderSubscribeEvents(dec.get(), JXL_DEC_BASIC_INFO | JXL_DEC_JPEG_RECONSTRUCTION |
                                                  JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||

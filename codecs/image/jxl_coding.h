@@ -2,6 +2,7 @@
 // lossless, and JPEG files recompressed so that the exact original bytes can be rebuilt.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,6 +10,19 @@
 namespace norvane::image {
 
 using Bytes = std::vector<uint8_t>;
+
+// While one lives, the libjxl coders that this thread starts take no further step once giveUp
+// is true: libjxl then fails, so that coding which nobody waits for any more ends soon.
+class GiveUpScope {
+public:
+    explicit GiveUpScope(const std::atomic<bool>& giveUp);
+    ~GiveUpScope();
+    GiveUpScope(const GiveUpScope&) = delete;
+    GiveUpScope& operator=(const GiveUpScope&) = delete;
+
+private:
+    const std::atomic<bool>* previous_;
+};
 
 struct JxlChoice {
     bool lossless = true;

@@ -1,7 +1,8 @@
 // Handing coded or decoded bytes to the host's chunk callback the way the codec interface asks:
 // compression reports after every 4096 input bytes (whatever output there is by then), and
 // decompression in pieces of exactly 256 KiB with the last one shorter. The last call of a call
-// that has finished its work has nothing left to stop, so its reply is not used.
+// that has finished its work has nothing left to stop, so its reply is not used. Compression
+// talks to the host through stop_check.h.
 #pragma once
 
 #include "norvane/codec.h"
@@ -24,21 +25,6 @@ inline bool callHost(ChunkCallback cb, uint64_t total, uint64_t done, const uint
     record.length = int32_t(n);
     record.chunk = n ? data : nullptr;
     return cb(0, &record) != 0;
-}
-
-// Hands a coded stream made in memory from `total` input bytes to the host, one call per 4096
-// input bytes with the matching share of the output; false when the host stops before the end.
-inline bool deliverCoded(ChunkCallback cb, uint64_t total, const std::vector<uint8_t>& coded) {
-    size_t sent = 0;
-    for (uint64_t done = std::min<uint64_t>(kReportStep, total);; done = std::min(done + kReportStep, total)) {
-        const size_t upTo = total ? size_t(coded.size() * done / total) : coded.size();
-        const bool last = done == total;
-        const size_t end = last ? coded.size() : upTo;
-        const bool go = callHost(cb, total, done, coded.data() + sent, end - sent);
-        sent = end;
-        if (last) return true;
-        if (!go) return false;
-    }
 }
 
 // Collects decoded bytes and passes them on in pieces of exactly kDecodedPiece bytes.

@@ -13,6 +13,7 @@
 #include "codecs/support/byte_feed.h"
 #include "codecs/support/host_output.h"
 #include "codecs/support/source_reader.h"
+#include "codecs/support/stop_check.h"
 #include "codecs/text/text_stream.h"
 #include "common/codec_driver.h"
 #include "common/codec_io.h"
@@ -65,20 +66,26 @@ int fixedOrder(int option) { return option == 1 ? 6 : 12; }
 bool compressSmall(SourceReader& file, int option, ChunkCallback cb) {
     std::vector<uint8_t> text(size_t(file.size()));
     if (!file.read(text.data(), text.size())) return false;
+    StopCheck stop(cb, text.size());
+    Progress progress;
+    progress.step = kReportStep;
+    progress.report = [&](size_t done) { return stop.poll(done); };
     const int order = option <= 2 ? fixedOrder(option) : kDefaultOrder;
     std::vector<uint8_t> best = streamStart(kCoderModel);
-    if (!encodeText(text.data(), text.size(), order, &best)) return false;
+    if (!encodeText(text.data(), text.size(), order, &best, progress)) return false;
     if (option >= 3 && text.size() <= kBrotliTrialLimit) {
         std::vector<uint8_t> other = streamStart(kCoderBrotli);
         if (brotliStream(text, &other) && other.size() < best.size()) best.swap(other);
     }
-    return deliverCoded(cb, text.size(), best);
+    return stop.deliver(best);
 }
 
 bool compressLarge(SourceReader& file, int option, ChunkCallback cb) {
     const uint64_t size = file.size();
+    StopCheck stop(cb, size);
     std::vector<uint8_t> sample(std::min<size_t>(size, kWholeFileLimit));
     if (!file.read(sample.data(), sample.size())) return false;
+    if (!stop.poll(0)) return false;
     const int order = option <= 2 ? fixedOrder(option) : chooseOrder(sample.data(), sample.size());
 
     std::vector<uint8_t> out = streamStart(kCoderModel);
@@ -92,12 +99,12 @@ bool compressLarge(SourceReader& file, int option, ChunkCallback cb) {
     Progress progress;
     progress.step = kReportStep;
     progress.report = [&](size_t done) {
-        const bool go = callHost(cb, size, done, out.data(), out.size());
+        const bool go = stop.report(done, out.data(), out.size());
         out.clear();
         return go;
     };
     if (!encodeText(size, order, read, &out, progress)) return false;
-    callHost(cb, size, size, out.data(), out.size());
+    stop.report(size, out.data(), out.size());
     return true;
 }
 

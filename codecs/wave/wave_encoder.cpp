@@ -2,6 +2,7 @@
 #include "codecs/wave/wave_encoder.h"
 
 #include "codecs/support/range_coder.h"
+#include "codecs/support/stop_check.h"
 #include "codecs/wave/pcm_samples.h"
 #include "codecs/wave/sound_model.h"
 #include "codecs/wave/wave_format.h"
@@ -16,6 +17,8 @@
 
 namespace norvane::wave {
 namespace {
+
+constexpr size_t kOutputPiece = 256 * 1024;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -58,7 +61,7 @@ bool compressWave(const char* path, ChunkCallback callback) {
     }
 
     const PcmLayout layout = layoutOf(shape);
-    ChunkSink sink(callback, int64_t(fileSize));
+    codec::StopCheck stop(callback, fileSize);
     SoundModel model(layout);
     codec::RangeEncoder rc(&out);
     constexpr size_t kFramesPerRead = 4096;
@@ -75,13 +78,17 @@ bool compressWave(const char* path, ChunkCallback callback) {
         for (size_t f = 0; f < frames; ++f) model.code<codec::RangeEncoder, false>(rc, &samples[f * layout.channels]);
         consumed += bytes;
         framesLeft -= frames;
-        sink.setDone(int64_t(consumed));
-        if (!sink.write(out.data(), out.size())) return false;
-        out.clear();
+        // Output goes over in pieces of about 256 KiB; in between the host still hears often.
+        if (out.size() >= kOutputPiece) {
+            if (!stop.report(consumed, out.data(), out.size())) return false;
+            out.clear();
+        } else if (!stop.poll(consumed)) {
+            return false;
+        }
     }
     rc.finish();
-    sink.setDone(int64_t(fileSize));
-    return sink.write(out.data(), out.size()) && sink.flush();
+    stop.report(fileSize, out.data(), out.size());
+    return true;
 }
 
 }  // namespace norvane::wave
