@@ -1,7 +1,7 @@
 // libCompressBwt: the codec contract, then the block-sorting stream itself: bitmaps through the
 // pixel predictor (24 and 32 bits, padded rows, top-down rows) restored byte for byte and
 // smaller than without it, large files in several blocks, bzip2 streams of earlier versions,
-// and headers that do not match the data.
+// headers that do not match the data, and a stop answered while a block is still being sorted.
 #define CODEC_CONTRACT BwtContract
 #include "common/testing/codec_contract.h"
 
@@ -126,6 +126,27 @@ TEST_F(BlockSorting, AFilterThatDoesNotFitTheDataIsRefused) {
     ASSERT_EQ(other[4], 0);
     other[4] = 1;
     EXPECT_EQ(runDecompress(DeCompressFile, other, false, "").result, 0);
+}
+
+// The block sort and the model pass take long; the host hears from the codec while they run
+// (at once, then every few milliseconds) and a stop ends the call there, before any coded
+// byte, and before the whole input has been coded.
+TEST_F(BlockSorting, AStopWhileSortingEndsTheCallBeforeAnyCodedByte) {
+    struct Case {
+        const char* name;
+        Bytes data;
+    };
+    const Case cases[] = {{"bitmap, one block, two passes", makeBitmap(1400, 900, 24, false)},
+                          {"two 8 MiB blocks", sampleData((size_t(8) << 20) + 300000, 6)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path("source"), c.data);
+        const CodecRun run = runCompress(CompressFile, path("source"), 3, /*stopAt=*/2);
+        EXPECT_EQ(run.result, 0);
+        ASSERT_EQ(run.calls.size(), 3u);  // nothing after the stop
+        EXPECT_TRUE(run.output.empty());
+        EXPECT_LT(run.calls.back().done, int32_t(c.data.size()));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // libDeflate, the catch-all codec: the codec contract, the coder it picks for real files of each
 // kind (a JPEG, an ELF executable, text, random bytes, other data) with exact round trips, raw
-// deflate streams of earlier versions, and damaged or hostile stream bodies.
+// deflate streams of earlier versions, damaged or hostile stream bodies, and a stop answered
+// while a file of each kind is being coded.
 #define CODEC_CONTRACT DeflateContract
 #include "common/testing/codec_contract.h"
 
@@ -141,6 +142,35 @@ TEST_F(CatchAll, RawDeflateStreamsOfEarlierVersionsStillDecode) {
     CodecRun run = runDecompress(DeCompressFile, readBytes(path("old")), true, path("stored"));
     EXPECT_EQ(run.result, 1);
     EXPECT_TRUE(run.output == data);
+}
+
+// Every coder runs over the whole file in memory before anything is handed over; the host hears
+// from the codec while it runs, and a stop ends the call there, before any coded byte.
+TEST_F(CatchAll, AStopWhileCodingEndsTheCallBeforeAnyCodedByte) {
+    static const char* words[] = {"archive ", "entry ", "the ", "folder\n", "size, ", "of ", "name "};
+    std::mt19937 pick(5);
+    Bytes text;
+    while (text.size() < 2000000) {
+        const std::string w = words[pick() % 7] + std::to_string(pick() % 900) + " ";
+        text.insert(text.end(), w.begin(), w.end());
+    }
+    writeBytes(path("notes"), text);
+    writeBytes(path("data"), sampleData(3000000, 8));
+    std::vector<std::pair<const char*, std::string>> cases = {
+        {"text: the context model", path("notes")},
+        {"other data: LZMA2 and deflate", path("data")},
+        {"x86 code: branch split and filter", std::string(NORVANE_BIN_DIR) + "/libDeflate.so"}};
+    if (toolExists("convert") &&
+        shell("convert -size 1200x900 plasma:fractal -seed 3 -quality 92 '" + path("photo.jpg") + "' 2>/dev/null") == 0)
+        cases.push_back({"JPEG: recompression", path("photo.jpg")});
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        const CodecRun run = runCompress(CompressFile, file, 3, /*stopAt=*/2);
+        EXPECT_EQ(run.result, 0);
+        ASSERT_EQ(run.calls.size(), 3u);  // nothing after the stop
+        EXPECT_TRUE(run.output.empty());
+        EXPECT_LT(run.calls.back().done, int32_t(readBytes(file).size()));
+    }
 }
 
 }  // namespace

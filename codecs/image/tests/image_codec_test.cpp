@@ -1,7 +1,7 @@
 // The image codec through its exports, on pictures made by ImageMagick and by hand: JPEG and TIFF
 // come back byte for byte (and the TIFF probe agrees with the codec), bitmaps and PNGs come back
 // in the same format and layout with their pixels close (exact for palettes and alpha), anything
-// else is refused, and damaged stored streams fail cleanly.
+// else is refused, a stop from the host ends the coding, and damaged stored streams fail cleanly.
 #include "common/testing/codec_harness.h"
 
 #include "common/byte_order.h"
@@ -365,11 +365,19 @@ TEST_F(ImageCodec, OtherFilesAreRefused) {
     EXPECT_EQ(ProbeTiff(nullptr, nullptr), 0);
 }
 
+// libjxl codes a picture in one call; the host hears from the codec meanwhile (at once, then
+// every few milliseconds), and a stop ends the call there, before any coded byte.
 TEST_F(ImageCodec, HostStopEndsCompressionAsFailure) {
-    Bytes stored;
-    stopAfter() = 0;
-    EXPECT_FALSE(compress(make("stop.jpg", "", "JPEG"), 3, &stored));
-    stopAfter() = -1;
+    ASSERT_TRUE(magick("-size 1200x900 -seed 4 plasma:fractal -quality 92 '" + path("large.jpg") + "'"));
+    const std::pair<std::string, int> cases[] = {{make("stop.jpg", "", "JPEG"), 0}, {path("large.jpg"), 1}};
+    for (const auto& [file, accepted] : cases) {
+        SCOPED_TRACE(file);
+        Bytes stored;
+        stopAfter() = accepted;
+        EXPECT_FALSE(compress(file, 3, &stored));
+        EXPECT_TRUE(stored.empty());
+        stopAfter() = -1;
+    }
 }
 
 // Truncated or altered stored streams of every kind fail or yield a bounded file; never crash.

@@ -1,6 +1,7 @@
 // libCompressText: the codec contract, then what is particular to the text stream: the model's
 // round trips on texts of several kinds and sizes (segments included), streams of earlier
-// versions (plain brotli) still decoding, and damaged or hostile headers refused cheaply.
+// versions (plain brotli) still decoding, a stop while a small file is coded, and damaged or
+// hostile headers refused cheaply.
 #define CODEC_CONTRACT TextContract
 #include "common/testing/codec_contract.h"
 
@@ -129,6 +130,18 @@ TEST_F(TextStream, SmallFilesMayUseBrotliAndStillRoundTrip) {
     run = runDecompress(DeCompressFile, run.output, false, "");
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(std::string(run.output.begin(), run.output.end()), s);
+}
+
+// A file up to 256 KiB is coded whole before anything is handed over; the host hears from the
+// codec meanwhile, and a stop ends the call there, before any coded byte.
+TEST_F(TextStream, AStopWhileASmallFileIsCodedEndsTheCallBeforeAnyCodedByte) {
+    const Bytes text = sampleData(256 * 1024, 14);
+    writeBytes(path("small.txt"), text);
+    const CodecRun run = runCompress(CompressFile, path("small.txt"), 3, /*stopAt=*/1);
+    EXPECT_EQ(run.result, 0);
+    ASSERT_EQ(run.calls.size(), 2u);  // nothing after the stop
+    EXPECT_TRUE(run.output.empty());
+    EXPECT_LT(run.calls.back().done, int32_t(text.size()));
 }
 
 TEST_F(TextStream, HostileHeadersAreRefusedWithoutBigAllocations) {

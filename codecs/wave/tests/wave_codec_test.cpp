@@ -202,11 +202,14 @@ TEST_F(WaveCodec, TakesEveryIntegerPcmLayoutAndRefusesTheRest) {
     EXPECT_EQ(CompressFile(nullptr, collect), 0);
 }
 
+// The host hears from the codec every few milliseconds, between the pieces of output too.
 TEST_F(WaveCodec, HostStopEndsCompressionAsFailure) {
-    const std::string path = write("s.wav", makeWave({2, 16, 44100, 400000, 0}));
+    const Bytes wave = makeWave({2, 16, 44100, 400000, 0});
+    const std::string path = write("s.wav", wave);
     Bytes stored;
     stopAfter() = 1;
     EXPECT_FALSE(compress(path, 1, &stored));
+    EXPECT_LT(stored.size(), wave.size() / 4);  // the stop came early in the file
     stopAfter() = -1;
 }
 
