@@ -199,7 +199,9 @@ bool decodeSorted(StoredInput& input, ChunkCallback cb) {
         sorted.resize(n);
         data.resize(n);
         const uint32_t primary = decodePrimary(rc);
-        if (!model.decode(rc, sorted.data(), n) || !bwt::unsortBlock(sorted.data(), data.data(), n, primary))
+        const auto poll = [&](size_t) { return out.poll(kHeadBytes + feed.consumed()); };
+        if (!model.decode(rc, sorted.data(), n, poll) || !out.poll(kHeadBytes + feed.consumed()) ||
+            !bwt::unsortBlock(sorted.data(), data.data(), n, primary))
             return false;
         if (filter == kFilterBitmap) {
             bwt::BitmapLayout layout;

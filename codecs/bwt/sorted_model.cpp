@@ -76,10 +76,11 @@ bool SortedModel::encode(const uint8_t* data, size_t n, codec::RangeEncoder& rc,
     return true;
 }
 
-bool SortedModel::decode(codec::RangeDecoder& rc, uint8_t* out, size_t n) {
+bool SortedModel::decode(codec::RangeDecoder& rc, uint8_t* out, size_t n, const std::function<bool(size_t)>& progress) {
     for (size_t i = 0; i < n; ++i) {
         out[i] = uint8_t(impl_->codeByte<codec::RangeDecoder, true>(rc, 0));
         if (rc.damaged()) return false;
+        if (progress && (i + 1) % 4096 == 0 && !progress(i + 1)) return false;
     }
     return true;
 }

@@ -23,8 +23,8 @@ public:
     // progress(i) runs after every 4096 bytes and may return false to stop (then false).
     bool encode(const uint8_t* data, size_t n, codec::RangeEncoder& rc,
                 const std::function<bool(size_t)>& progress = {});
-    // False when the coded bytes run out.
-    bool decode(codec::RangeDecoder& rc, uint8_t* out, size_t n);
+    // False when the coded bytes run out; progress as for encode.
+    bool decode(codec::RangeDecoder& rc, uint8_t* out, size_t n, const std::function<bool(size_t)>& progress = {});
 
 private:
     struct Impl;

@@ -1,10 +1,12 @@
 // Handing coded or decoded bytes to the host's chunk callback the way the codec interface asks:
 // compression reports after every 4096 input bytes (whatever output there is by then), and
-// decompression in pieces of exactly 256 KiB with the last one shorter. The last call of a call
+// decompression in pieces of exactly 256 KiB with the last one shorter, and in between, during
+// long decoding steps, calls without output that only report progress. The last call of a call
 // that has finished its work has nothing left to stop, so its reply is not used. Compression
 // talks to the host through stop_check.h.
 #pragma once
 
+#include "codecs/support/poll_clock.h"
 #include "norvane/codec.h"
 
 #include <algorithm>
@@ -41,11 +43,18 @@ public:
             n -= take;
             if (buffer_.size() == kDecodedPiece) {
                 const bool go = callHost(cb_, total_, inputDone, buffer_.data(), buffer_.size());
+                clock_.heard();
                 buffer_.clear();
                 if (!go) return false;
             }
         }
         return true;
+    }
+    // During a long step: now and then a call without output, so that the host may stop it.
+    bool poll(uint64_t inputDone) {
+        if (!clock_.due()) return true;
+        clock_.heard();
+        return callHost(cb_, total_, inputDone, nullptr, 0);
     }
     // The rest, once decoding has ended well.
     void finish() {
@@ -57,6 +66,7 @@ private:
     ChunkCallback cb_;
     uint64_t total_;
     std::vector<uint8_t> buffer_;
+    PollClock clock_;
 };
 
 }  // namespace norvane::codec

@@ -18,8 +18,7 @@ void StopCheck::stage(unsigned index, unsigned count) {
 }
 
 bool StopCheck::ask(uint64_t done, const uint8_t* data, size_t n) {
-    asked_ = true;
-    lastAsked_ = std::chrono::steady_clock::now();
+    clock_.heard();
     reported_ = std::max(reported_, done);
     if (!callHost(cb_, total_, done, data, n)) stopped_ = true;
     return !stopped_;
@@ -32,7 +31,7 @@ bool StopCheck::report(uint64_t done, const uint8_t* data, size_t n) {
 
 bool StopCheck::poll(uint64_t done) {
     if (stopped_) return false;
-    if (asked_ && std::chrono::steady_clock::now() - lastAsked_ < kPollInterval) return true;
+    if (!clock_.due()) return true;
     // Where the work stands in the whole input; a poll never claims the last byte, which only
     // the end of the work reports.
     const uint64_t span = total_ / stages_;
@@ -86,7 +85,7 @@ bool runAside(StopCheck& stop, uint64_t done, std::function<void(const std::atom
         return true;
     }
     std::unique_lock<std::mutex> lock(shared->mutex);
-    while (!shared->ended.wait_for(lock, StopCheck::kPollInterval, [&] { return shared->finished; })) {
+    while (!shared->ended.wait_for(lock, kPollInterval, [&] { return shared->finished; })) {
         lock.unlock();
         const bool go = stop.poll(done);
         lock.lock();

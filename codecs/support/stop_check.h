@@ -7,12 +7,13 @@
 // with done == total. poll() lets the host answer at most every kPollInterval (and at once the
 // first time, so a call that follows a stop ends at once); it then makes the 4096-byte reports
 // the work has passed since the last one, or repeats the last when it has passed none.
+// (Decoders poll through DecodedOutput in host_output.h.)
 #pragma once
 
+#include "codecs/support/poll_clock.h"
 #include "norvane/codec.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,8 +23,6 @@ namespace norvane::codec {
 
 class StopCheck {
 public:
-    static constexpr std::chrono::milliseconds kPollInterval{20};
-
     StopCheck(ChunkCallback cb, uint64_t total) : cb_(cb), total_(total) {}
 
     uint64_t total() const { return total_; }
@@ -51,10 +50,9 @@ private:
     ChunkCallback cb_;
     uint64_t total_;
     uint64_t reported_ = 0;  // the highest done the host has been told
-    bool asked_ = false;
     bool stopped_ = false;
     unsigned stage_ = 0, stages_ = 1;
-    std::chrono::steady_clock::time_point lastAsked_{};
+    PollClock clock_;
 };
 
 // Runs `work` on a thread of its own while this thread keeps polling at `done` (the host is

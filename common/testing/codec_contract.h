@@ -267,7 +267,8 @@ TEST_F(CODEC_CONTRACT, ProgressRisesToTheTotalWithTheTotalFixed) {
         EXPECT_EQ(run.calls[i].total, static_cast<int32_t>(stored.size()));
         EXPECT_GE(run.calls[i].done, lastDone);
         lastDone = run.calls[i].done;
-        if (i + 1 < run.calls.size()) {
+        // Pieces of 256 KiB; calls without output may report progress between them.
+        if (i + 1 < run.calls.size() && run.calls[i].length != 0) {
             EXPECT_EQ(run.calls[i].length, 256 * 1024);
         }
     }

@@ -1,7 +1,8 @@
 // libCompressBwt: the codec contract, then the block-sorting stream itself: bitmaps through the
 // pixel predictor (24 and 32 bits, padded rows, top-down rows) restored byte for byte and
 // smaller than without it, large files in several blocks, bzip2 streams of earlier versions,
-// headers that do not match the data, and a stop answered while a block is still being sorted.
+// headers that do not match the data, and a stop answered while a block is still being sorted
+// or decoded.
 #define CODEC_CONTRACT BwtContract
 #include "common/testing/codec_contract.h"
 
@@ -147,6 +148,19 @@ TEST_F(BlockSorting, AStopWhileSortingEndsTheCallBeforeAnyCodedByte) {
         EXPECT_TRUE(run.output.empty());
         EXPECT_LT(run.calls.back().done, int32_t(c.data.size()));
     }
+}
+
+// Decoding a block takes long too: the host hears from the codec before the block's first
+// decoded piece, and a stop ends the call there.
+TEST_F(BlockSorting, AStopWhileABlockIsDecodedEndsTheCallBeforeAnyDecodedByte) {
+    const Bytes data = sampleData((size_t(8) << 20) + 300000, 7);
+    writeBytes(path("source"), data);
+    CodecRun run = runCompress(CompressFile, path("source"), 3);
+    ASSERT_EQ(run.result, 1);
+    run = runDecompress(DeCompressFile, run.output, true, path("stored"), 3, /*stopAt=*/1);
+    EXPECT_EQ(run.result, 0);
+    ASSERT_EQ(run.calls.size(), 2u);  // nothing after the stop
+    EXPECT_TRUE(run.output.empty());
 }
 
 }  // namespace
