@@ -28,6 +28,18 @@ namespace {
 
 enum : uint8_t { kStored = 0x06, kDeflate = 0x07, kLzma2 = 0x0E, kX86Lzma2 = 0x0F, kJpeg = 0x17, kText = 0x1E, kX86Split = 0x1F };
 
+// At least `size` bytes of short words, each followed by a number below `numbers`.
+Bytes wordText(size_t size, uint32_t seed, uint32_t numbers) {
+    static const char* words[] = {"archive ", "entry ", "the ", "folder\n", "size, ", "of ", "name "};
+    std::mt19937 pick(seed);
+    Bytes text;
+    while (text.size() < size) {
+        const std::string w = words[pick() % 7] + std::to_string(pick() % numbers) + " ";
+        text.insert(text.end(), w.begin(), w.end());
+    }
+    return text;
+}
+
 class CatchAll : public TempFolderTest {
 protected:
     // Compresses the file at option 3, checks the coder byte and the exact round trip; returns
@@ -56,13 +68,7 @@ TEST_F(CatchAll, PicksTheCoderByContentAndRestoresEveryByte) {
     EXPECT_LT(expectCoder(elf, elfCoded[0]), readBytes(elf).size() / 2);
 
     // Text.
-    static const char* words[] = {"archive ", "entry ", "the ", "folder\n", "size, ", "of ", "name "};
-    std::mt19937 pick(11);
-    Bytes text;
-    while (text.size() < 300000) {
-        const std::string w = words[pick() % 7] + std::to_string(pick() % 50) + " ";
-        text.insert(text.end(), w.begin(), w.end());
-    }
+    const Bytes text = wordText(300000, 11, 50);
     writeBytes(path("notes"), text);
     EXPECT_LT(expectCoder(path("notes"), kText), text.size() / 3);
 
@@ -147,14 +153,7 @@ TEST_F(CatchAll, RawDeflateStreamsOfEarlierVersionsStillDecode) {
 // Every coder runs over the whole file in memory before anything is handed over; the host hears
 // from the codec while it runs, and a stop ends the call there, before any coded byte.
 TEST_F(CatchAll, AStopWhileCodingEndsTheCallBeforeAnyCodedByte) {
-    static const char* words[] = {"archive ", "entry ", "the ", "folder\n", "size, ", "of ", "name "};
-    std::mt19937 pick(5);
-    Bytes text;
-    while (text.size() < 2000000) {
-        const std::string w = words[pick() % 7] + std::to_string(pick() % 900) + " ";
-        text.insert(text.end(), w.begin(), w.end());
-    }
-    writeBytes(path("notes"), text);
+    writeBytes(path("notes"), wordText(2000000, 5, 900));
     writeBytes(path("data"), sampleData(3000000, 8));
     std::vector<std::pair<const char*, std::string>> cases = {
         {"text: the context model", path("notes")},
