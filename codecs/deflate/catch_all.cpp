@@ -218,19 +218,36 @@ bool decodeStored(norvane::StoredInput& input, DecodedOutput& out) {
     return !input.failed();
 }
 
+// Decodes a whole in-memory record aside (the host may stop it meanwhile) and hands the result on.
+bool decodeAside(norvane::StoredInput& input, DecodedOutput& out, const std::shared_ptr<const std::vector<uint8_t>>& record,
+                 bool (*decode)(const std::vector<uint8_t>& record, std::vector<uint8_t>* file)) {
+    auto file = std::make_shared<std::vector<uint8_t>>();
+    auto ok = std::make_shared<bool>(false);
+    const uint64_t done = uint64_t(input.position());
+    const auto work = [record, file, ok, decode](const std::atomic<bool>& giveUp) {
+        norvane::image::GiveUpScope scope(giveUp);
+        *ok = decode(*record, file.get());
+    };
+    return norvane::codec::runAside([&] { return out.poll(done); }, work) && *ok &&
+           out.write(file->data(), file->size(), uint64_t(input.size()));
+}
+
 bool decodeJpeg(norvane::StoredInput& input, DecodedOutput& out) {
-    std::vector<uint8_t> record, jpeg;
-    if (!input.readRest(&record) || record.size() < 4) return false;
+    auto record = std::make_shared<std::vector<uint8_t>>();
+    if (!input.readRest(record.get()) || record->size() < 4) return false;
     // Recompression saves a fifth or so; a record promising far more than its data is hostile.
-    if (norvane::loadLe32(record.data()) > 4 * uint64_t(record.size()) + (1u << 20)) return false;
-    return norvane::image::decompressJpeg(record.data(), record.size(), &jpeg) &&
-           out.write(jpeg.data(), jpeg.size(), uint64_t(input.size()));
+    if (norvane::loadLe32(record->data()) > 4 * uint64_t(record->size()) + (1u << 20)) return false;
+    return decodeAside(input, out, record, [](const std::vector<uint8_t>& r, std::vector<uint8_t>* jpeg) {
+        return norvane::image::decompressJpeg(r.data(), r.size(), jpeg);
+    });
 }
 
 bool decodeSplit(norvane::StoredInput& input, DecodedOutput& out) {
-    std::vector<uint8_t> body, code;
-    return input.readRest(&body) && decodeX86Split(body.data(), body.size(), &code) &&
-           out.write(code.data(), code.size(), uint64_t(input.size()));
+    auto body = std::make_shared<std::vector<uint8_t>>();
+    if (!input.readRest(body.get())) return false;
+    return decodeAside(input, out, body, [](const std::vector<uint8_t>& b, std::vector<uint8_t>* code) {
+        return decodeX86Split(b.data(), b.size(), code);
+    });
 }
 
 bool decodeText(norvane::StoredInput& input, DecodedOutput& out) {

@@ -10,6 +10,7 @@
 #include "codecs/image/jxl_coding.h"
 #include "codecs/image/png_picture.h"
 #include "codecs/image/tiff_picture.h"
+#include "codecs/support/host_output.h"
 #include "codecs/support/stop_check.h"
 #include "common/codec_io.h"
 #include "norvane/codec.h"
@@ -84,14 +85,23 @@ bool compressPicture(const COMPRESS_PARA_STRUCT* para, ChunkCallback callback) {
 
 bool decompressPicture(const DECOMPRESS_PARA_STRUCT* para, ChunkCallback callback) {
     StoredInput input(para);
-    std::vector<uint8_t> stored, file;
-    if (!input.ok() || !input.readRest(&stored) || stored.size() < 5 ||
-        std::memcmp(stored.data(), kMagic, 4) != 0)
+    auto stored = std::make_shared<std::vector<uint8_t>>();
+    if (!input.ok() || !input.readRest(stored.get()) || stored->size() < 5 ||
+        std::memcmp(stored->data(), kMagic, 4) != 0)
         return false;
     for (const PictureKind& kind : kKinds)
-        if (kind.tag == char(stored[4]))
-            return kind.decompress(stored.data() + 5, stored.size() - 5, &file) &&
-                   deliver(file, callback, int64_t(stored.size()));
+        if (kind.tag == char((*stored)[4])) {
+            // libjxl decodes in one call too: aside, polled like the coding.
+            auto file = std::make_shared<std::vector<uint8_t>>();
+            auto decoded = std::make_shared<bool>(false);
+            const auto work = [stored, file, decoded, decompress = kind.decompress](const std::atomic<bool>& giveUp) {
+                GiveUpScope scope(giveUp);
+                *decoded = decompress(stored->data() + 5, stored->size() - 5, file.get());
+            };
+            codec::HostPoll poll(callback, stored->size());
+            return codec::runAside([&] { return poll(0); }, work) && *decoded &&
+                   deliver(*file, callback, int64_t(stored->size()));
+        }
     return false;
 }
 

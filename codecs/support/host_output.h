@@ -29,10 +29,29 @@ inline bool callHost(ChunkCallback cb, uint64_t total, uint64_t done, const uint
     return cb(0, &record) != 0;
 }
 
+// Now and then, during a long decoding step, a call without output that only reports progress,
+// so that the host may stop the step.
+class HostPoll {
+public:
+    HostPoll(ChunkCallback cb, uint64_t total) : cb_(cb), total_(total) {}
+    bool operator()(uint64_t inputDone) {
+        if (!clock_.due()) return true;
+        clock_.heard();
+        return callHost(cb_, total_, inputDone, nullptr, 0);
+    }
+    // The host has just been called with output.
+    void heard() { clock_.heard(); }
+
+private:
+    ChunkCallback cb_;
+    uint64_t total_;
+    PollClock clock_;
+};
+
 // Collects decoded bytes and passes them on in pieces of exactly kDecodedPiece bytes.
 class DecodedOutput {
 public:
-    DecodedOutput(ChunkCallback cb, uint64_t inputTotal) : cb_(cb), total_(inputTotal) {
+    DecodedOutput(ChunkCallback cb, uint64_t inputTotal) : cb_(cb), total_(inputTotal), poll_(cb, inputTotal) {
         buffer_.reserve(kDecodedPiece);
     }
     bool write(const uint8_t* data, size_t n, uint64_t inputDone) {
@@ -43,19 +62,15 @@ public:
             n -= take;
             if (buffer_.size() == kDecodedPiece) {
                 const bool go = callHost(cb_, total_, inputDone, buffer_.data(), buffer_.size());
-                clock_.heard();
+                poll_.heard();
                 buffer_.clear();
                 if (!go) return false;
             }
         }
         return true;
     }
-    // During a long step: now and then a call without output, so that the host may stop it.
-    bool poll(uint64_t inputDone) {
-        if (!clock_.due()) return true;
-        clock_.heard();
-        return callHost(cb_, total_, inputDone, nullptr, 0);
-    }
+    // During a long step (see HostPoll).
+    bool poll(uint64_t inputDone) { return poll_(inputDone); }
     // The rest, once decoding has ended well.
     void finish() {
         if (!buffer_.empty()) callHost(cb_, total_, total_, buffer_.data(), buffer_.size());
@@ -66,7 +81,7 @@ private:
     ChunkCallback cb_;
     uint64_t total_;
     std::vector<uint8_t> buffer_;
-    PollClock clock_;
+    HostPoll poll_;
 };
 
 }  // namespace norvane::codec

@@ -57,7 +57,7 @@ bool StopCheck::deliver(const std::vector<uint8_t>& coded) {
     }
 }
 
-bool runAside(StopCheck& stop, uint64_t done, std::function<void(const std::atomic<bool>& giveUp)> work) {
+bool runAside(const std::function<bool()>& keepGoing, AsideWork work) {
     struct Shared {
         std::mutex mutex;
         std::condition_variable ended;
@@ -67,7 +67,7 @@ bool runAside(StopCheck& stop, uint64_t done, std::function<void(const std::atom
     };
     auto shared = std::make_shared<Shared>();
     shared->work = std::move(work);
-    if (!stop.poll(done)) return false;
+    if (!keepGoing()) return false;
     try {
         std::thread([shared] {
             try {
@@ -87,7 +87,7 @@ bool runAside(StopCheck& stop, uint64_t done, std::function<void(const std::atom
     std::unique_lock<std::mutex> lock(shared->mutex);
     while (!shared->ended.wait_for(lock, kPollInterval, [&] { return shared->finished; })) {
         lock.unlock();
-        const bool go = stop.poll(done);
+        const bool go = keepGoing();
         lock.lock();
         if (!go) {
             shared->giveUp = true;

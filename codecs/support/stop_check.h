@@ -55,11 +55,18 @@ private:
     PollClock clock_;
 };
 
-// Runs `work` on a thread of its own while this thread keeps polling at `done` (the host is
-// only ever called from the thread of the CompressFile call). True when the work has ended;
-// false when the host answered stop first. The work is then left to end by itself: `giveUp` turns
-// true so that it may end early, and it must use nothing but what it owns (captured by value or
-// shared), since the caller returns at once.
-bool runAside(StopCheck& stop, uint64_t done, std::function<void(const std::atomic<bool>& giveUp)> work);
+using AsideWork = std::function<void(const std::atomic<bool>& giveUp)>;
+
+// Runs `work` on a thread of its own while this thread keeps calling keepGoing (which asks the
+// host now and then: the host is only ever called from the thread of the codec call). True when
+// the work has ended; false when keepGoing answered false first. The work is then left to end by
+// itself: `giveUp` turns true so that it may end early, and it must use nothing but what it owns
+// (captured by value or shared), since the caller returns at once.
+bool runAside(const std::function<bool()>& keepGoing, AsideWork work);
+
+// The same for a compressor, polling at `done`.
+inline bool runAside(StopCheck& stop, uint64_t done, AsideWork work) {
+    return runAside([&stop, done] { return stop.poll(done); }, std::move(work));
+}
 
 }  // namespace norvane::codec

@@ -365,9 +365,9 @@ TEST_F(ImageCodec, OtherFilesAreRefused) {
     EXPECT_EQ(ProbeTiff(nullptr, nullptr), 0);
 }
 
-// libjxl codes a picture in one call; the host hears from the codec meanwhile (at once, then
-// every few milliseconds), and a stop ends the call there, before any coded byte.
-TEST_F(ImageCodec, HostStopEndsCompressionAsFailure) {
+// libjxl codes and decodes a picture in one call; the host hears from the codec meanwhile (at
+// once, then every few milliseconds), and a stop ends the call there, before any output byte.
+TEST_F(ImageCodec, HostStopEndsCodingAsFailure) {
     ASSERT_TRUE(magick("-size 1200x900 -seed 4 plasma:fractal -quality 92 '" + path("large.jpg") + "'"));
     const std::pair<std::string, int> cases[] = {{make("stop.jpg", "", "JPEG"), 0}, {path("large.jpg"), 1}};
     for (const auto& [file, accepted] : cases) {
@@ -378,6 +378,12 @@ TEST_F(ImageCodec, HostStopEndsCompressionAsFailure) {
         EXPECT_TRUE(stored.empty());
         stopAfter() = -1;
     }
+    Bytes stored, restored;
+    ASSERT_TRUE(compress(path("large.jpg"), 3, &stored));
+    stopAfter() = 1;
+    EXPECT_FALSE(decompress(stored, &restored));
+    EXPECT_TRUE(restored.empty());
+    stopAfter() = -1;
 }
 
 // Truncated or altered stored streams of every kind fail or yield a bounded file; never crash.
