@@ -140,18 +140,6 @@ int TArc2Arc::Convert() {
     return ok ? files : 0;
 }
 
-// The state of one conversion's writing side: what has gone into the new archive so far.
-struct TArc2Arc::Sink {
-    ConvertOutput* output = nullptr;
-    bool keepSources = false;                // the writer reads its sources only at the end
-    bool keepLinks = false;                  // the format stores symbolic links as links
-    bool failed = false;                     // the new archive could not be written
-    std::set<std::string> taken;             // stored names written
-    std::set<std::string> filledFolders;     // folders that held a written file
-    std::vector<std::string> written;        // files, in the order written
-    time_t newest = 0;
-};
-
 namespace {
 
 // Counts nothing: the extractor's progress stands for the conversion's. Stops on a cancel.
@@ -166,10 +154,22 @@ private:
 
 }  // namespace
 
+// The state of one conversion's writing side: what has gone into the new archive so far.
+struct TArc2Arc::Sink {
+    ConvertOutput* output = nullptr;
+    engine::DataProgress* progress = nullptr;  // lives as long as the writer (which may keep it)
+    bool keepSources = false;                // the writer reads its sources only at the end
+    bool keepLinks = false;                  // the format stores symbolic links as links
+    bool failed = false;                     // the new archive could not be written
+    std::set<std::string> taken;             // stored names written
+    std::set<std::string> filledFolders;     // folders that held a written file
+    std::vector<std::string> written;        // files, in the order written
+    time_t newest = 0;
+};
+
 bool TArc2Arc::Put(Sink& sink, const engine::SourceItem& item, bool consume) {
-    CancelWatch watch(*this);
     engine::WriteFailure failure;
-    if (!sink.output->add(item, item.storedName, watch, &failure)) {
+    if (!sink.output->add(item, item.storedName, *sink.progress, &failure)) {
         RaiseError(CancelRequested() ? errUserCanceled : failure.code, failure.fileName, failure.extended);
         sink.failed = true;
         return false;
@@ -215,8 +215,10 @@ bool TArc2Arc::Write(const std::string& workFolder, const std::string& archive, 
         inner += ".tar";
     }
     ConvertOutput output(*format, archive);
+    CancelWatch watch(*this);
     Sink sink;
     sink.output = &output;
+    sink.progress = &watch;
     sink.keepSources = format->readsSourcesAtFinish();
     sink.keepLinks = type == atTar;
     engine::WriteFailure failure;
