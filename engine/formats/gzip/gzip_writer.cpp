@@ -14,6 +14,7 @@
 #include "common/crc.h"
 #include "engine/writing/deflate_stream.h"
 #include "engine/writing/output_file.h"
+#include "engine/writing/parallel_deflate.h"
 #include "engine/writing/source_reading.h"
 
 namespace norvane::engine::gzip {
@@ -98,9 +99,8 @@ bool writeGzipFile(const SourceItem& source, const std::string& target, const st
 bool writeGzipStream(int inFd, OutputFile& out, const std::string& name, time_t mtime,
                      const GzipWriteSettings& settings, WriteFailure* failure) {
     const int level = levelFor(settings);
-    DeflateStream deflater;
-    bool ok = out.write(header(name, mtime, level)) &&
-              deflater.start(level, [&](uint8_t* d, size_t n) { return out.write(d, n); });
+    bool ok = out.write(header(name, mtime, level));
+    ParallelDeflate deflater(level, [&](const uint8_t* d, size_t n) { return out.write(d, n); });
     Crc32 crc;
     uint64_t size = 0;
     std::vector<uint8_t> piece(kPiece);

@@ -25,8 +25,9 @@ bool writeGzipFile(const SourceItem& source, const std::string& target, const st
                    WriteFailure* failure);
 
 // Compresses everything read from inFd, up to its end, into out as one gzip member whose header
-// names `name` with modification time mtime: the compressing end of a pipe. After a failure the
-// rest is still read, so the writer on the other end is never left waiting.
+// names `name` with modification time mtime: the compressing end of a pipe, deflating on every
+// core. After a failure the rest is still read, so the writer on the other end is never left
+// waiting.
 bool writeGzipStream(int inFd, OutputFile& out, const std::string& name, time_t mtime,
                      const GzipWriteSettings& settings, WriteFailure* failure);
 
