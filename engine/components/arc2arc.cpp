@@ -164,6 +164,9 @@ struct TArc2Arc::Sink {
     std::set<std::string> taken;             // stored names written
     std::set<std::string> filledFolders;     // folders that held a written file
     std::vector<std::string> written;        // files, in the order written
+    // Entries whose data are another entry's that has gone from the disk already (hard links,
+    // and symbolic links for a format that stores what they point at): link -> its file.
+    std::vector<std::pair<std::string, std::string>> copies;
     time_t newest = 0;
 };
 
@@ -227,9 +230,11 @@ bool TArc2Arc::Write(const std::string& workFolder, const std::string& archive, 
         return false;
     }
     const std::string data = SourceFolder.empty() ? workFolder + "/data" : SourceFolder;
-    bool ok = SourceFolder.empty() ? Extract(data, workFolder, sink) : true;
-    // What is left on disk: everything of a folder source, the links and the empty folders.
-    if (ok) ok = PutRemaining(sink, data, sink.keepLinks);
+    bool ok = SourceFolder.empty() ? Extract(data, sink) : true;
+    // What is left on disk: everything of a folder source, the links and the empty folders; then
+    // the links whose files had gone.
+    if (ok) ok = PutRemaining(sink, data);
+    if (ok && !sink.copies.empty() && SourceFolder.empty()) ok = PutCopies(workFolder + "/links", sink);
     if (ok && !output.close(&failure)) {
         RaiseError(failure.code, failure.fileName, failure.extended);
         ok = false;
@@ -254,7 +259,7 @@ bool TArc2Arc::Write(const std::string& workFolder, const std::string& archive, 
     return ok;
 }
 
-bool TArc2Arc::PutRemaining(Sink& sink, const std::string& folder, bool keepLinks) {
+bool TArc2Arc::PutRemaining(Sink& sink, const std::string& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     engine::GatherOptions g;
@@ -263,7 +268,7 @@ bool TArc2Arc::PutRemaining(Sink& sink, const std::string& folder, bool keepLink
     g.storeEmptySubDirs = true;
     g.includeHiddenDirs = true;
     g.attributes = {fsZeroAttr, fsReadOnly, fsHidden, fsSysFile, fsArchive, fsCompressed, fsEncrypted};
-    g.keepLinks = keepLinks;
+    g.keepLinks = true;  // seen as links here, whatever the format does with them
     engine::GatherEvents events;
     bool failed = false;
     events.error = [&](int code, const std::string& file) {
@@ -275,6 +280,20 @@ bool TArc2Arc::PutRemaining(Sink& sink, const std::string& folder, bool keepLink
         if (sink.taken.count(item.storedName)) continue;
         // A folder whose files went into the archive already is no empty folder.
         if (item.isFolder() && sink.filledFolders.count(item.storedName.substr(0, item.storedName.size() - 1))) continue;
+        if (item.isLink && !sink.keepLinks) {
+            // The format stores what the link points at: a file still here, or one that went
+            // into the archive already (fetched again). A link to nothing or to a folder is left.
+            engine::SourceItem file = item;
+            file.isLink = false;
+            file.linkTarget.clear();
+            if (::stat(item.diskPath.c_str(), &file.st) == 0) {
+                if (S_ISREG(file.st.st_mode) && !Put(sink, file, false)) return false;
+                continue;
+            }
+            const std::string target = linkedEntry(item.storedName, item.linkTarget);
+            if (!target.empty() && sink.taken.count(target)) sink.copies.emplace_back(item.storedName, target);
+            continue;
+        }
         if (!Put(sink, item, false)) return false;
     }
     return !failed && !sink.failed;
@@ -299,7 +318,7 @@ void TArc2Arc::PrepareExtractor(TUnBase& extractor, const std::string& folder) {
     };
 }
 
-bool TArc2Arc::Extract(const std::string& folder, const std::string& workFolder, Sink& sink) {
+bool TArc2Arc::Extract(const std::string& folder, Sink& sink) {
     std::unique_ptr<TUnBase> extractor = NewExtractorFor(ArcType());
     if (!extractor) {
         RaiseError(errUnsupportedArcType, ArchiveFile());
@@ -316,10 +335,6 @@ bool TArc2Arc::Extract(const std::string& folder, const std::string& workFolder,
         failed = true;
         if (!sink.failed) RaiseError(code, file, ext, vol);  // after a write failure the rest is its echo
     };
-    // Hard links, and symbolic links for a format that stores what they point at, name an entry
-    // that has gone into the archive already: their data are fetched again afterwards. Stored
-    // name of the link -> stored name of its file.
-    std::vector<std::pair<std::string, std::string>> hardLinks;
     int index = 0;
     extractor->OnBegin = [&](TArcComponent& c, const std::string& name, int, bool& doExtract) {
         if (OnExtractBegin) OnExtractBegin(*this, name, index);
@@ -331,14 +346,9 @@ bool TArc2Arc::Extract(const std::string& folder, const std::string& workFolder,
             doExtract = false;  // a later entry of the same name: the first one stays, as on disk
         } else if (entry.IsHardlink && !gzip) {
             doExtract = false;
+            // Its file has gone from the disk by now: fetched again afterwards.
             const std::string target = confineEntryName(entry.LinkTarget);
-            if (!target.empty()) hardLinks.emplace_back(stored, target);
-        } else if (entry.IsSymlink && !sink.keepLinks && !gzip) {
-            const std::string target = linkedEntry(stored, entry.LinkTarget);
-            if (!target.empty()) {
-                doExtract = false;
-                hardLinks.emplace_back(stored, target);
-            }
+            if (!target.empty()) sink.copies.emplace_back(stored, target);
         }
     };
     extractor->OnEnd = [&](TArcComponent& c, const std::string& name, bool pass) {
@@ -356,7 +366,6 @@ bool TArc2Arc::Extract(const std::string& folder, const std::string& workFolder,
     extractor->OnProgress = [&](TArcComponent&, uint8_t f, uint8_t a) { RaiseProgress(f, a); };
     if (OnExtractActivate) OnExtractActivate(*this);
     extractor->Extract();
-    if (!failed && !sink.failed && !hardLinks.empty()) failed = !PutHardLinks(workFolder + "/links", hardLinks, sink);
     if (OnExtractDeactivate) OnExtractDeactivate(*this);
     if (CancelRequested() && !failed && !sink.failed) {
         RaiseError(errUserCanceled, ArchiveFile());
@@ -365,12 +374,11 @@ bool TArc2Arc::Extract(const std::string& folder, const std::string& workFolder,
     return !failed && !sink.failed;
 }
 
-bool TArc2Arc::PutHardLinks(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& links,
-                            Sink& sink) {
+bool TArc2Arc::PutCopies(const std::string& folder, Sink& sink) {
     // The files the links share, extracted once more (quietly: they were told about already),
     // each written under its links' names as it comes.
     std::map<std::string, std::vector<std::string>> linksTo;
-    for (const auto& [link, target] : links)
+    for (const auto& [link, target] : sink.copies)
         if (!sink.taken.count(link)) linksTo[target].push_back(link);
     std::unique_ptr<TUnBase> extractor = NewExtractorFor(ArcType());
     bool failed = false;

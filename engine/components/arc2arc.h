@@ -4,8 +4,9 @@
 // private temporary folder (TempDir, the user's temporary folder when empty), handed at once to
 // the writer the format rows name for the target type, and removed, so the folder never holds
 // more than the current entry (a Cabinet, whose writer reads its files only at the end, keeps
-// them there until then). Hard links are fetched again afterwards, since their file has gone by
-// then; links and empty folders follow the files. The new archive is tested when IntegrityCheck
+// them there until then). Links and empty folders follow the files; a hard link, and a symbolic
+// link for a format that stores what it points at, whose file has gone by then, gets its data
+// from a second reading of the source. The new archive is tested when IntegrityCheck
 // is set and the type can be tested, and only then given its name. The temporary folder goes
 // afterwards, also after a failure or a cancel.
 //
@@ -73,16 +74,16 @@ private:
     // Writes the new archive at archive: from the source extracted entry by entry below workFolder,
     // or from SourceFolder.
     bool Write(const std::string& workFolder, const std::string& archive, int* files);
-    bool Extract(const std::string& folder, const std::string& workFolder, Sink& sink);
+    bool Extract(const std::string& folder, Sink& sink);
     // The settings and handlers every extraction of the source shares.
     void PrepareExtractor(TUnBase& extractor, const std::string& folder);
     // One item into the new archive (false: it failed, error raised); consume: a file goes from
     // the disk once written. PutFile: the file at diskPath, if one is there.
     bool Put(Sink& sink, const engine::SourceItem& item, bool consume);
     bool PutFile(Sink& sink, const std::string& diskPath, const std::string& storedName, bool consume);
-    bool PutRemaining(Sink& sink, const std::string& folder, bool keepLinks);
-    bool PutHardLinks(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& links,
-                      Sink& sink);
+    bool PutRemaining(Sink& sink, const std::string& folder);
+    // The entries whose file had gone from the disk, from a second reading of the source.
+    bool PutCopies(const std::string& folder, Sink& sink);
     bool Test(const std::string& archive);
     int failedTests_ = 0;
 };

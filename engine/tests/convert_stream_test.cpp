@@ -66,7 +66,7 @@ int Convert(const std::string& source, const std::string& target, TOutArcType ty
 }  // namespace
 
 TEST(ConvertStream, TheTemporaryFolderHoldsOneEntryAtATime) {
-    if (!HaveTool("bsdtar") || !HaveTool("tar")) GTEST_SKIP() << "bsdtar or tar missing";
+    if (!HaveTool("bsdtar") || !HaveTool("tar") || !HaveTool("zip")) GTEST_SKIP() << "bsdtar, tar or zip missing";
     TempDir tmp;
     // Five files of 300 KB in two folders, a hard link to one of them, a link, an empty folder.
     const std::string tree = tmp / "tree";
@@ -80,8 +80,9 @@ TEST(ConvertStream, TheTemporaryFolderHoldsOneEntryAtATime) {
     }
     ASSERT_TRUE(Shell("cd '" + tree + "' && ln docs/0.bin docs/hard.bin && ln -s 1.bin docs/soft && mkdir -p empty/inner"));
     files["docs/hard.bin"] = files["docs/0.bin"];
-    ASSERT_TRUE(Shell("cd '" + tree + "' && tar -cf ../source.tar docs empty"));
-    const std::string source = tmp / "source.tar";
+    // tar names a link's target in its header and keeps the hard link; zip -y stores the target
+    // as the link's data.
+    ASSERT_TRUE(Shell("cd '" + tree + "' && tar -cf ../source.tar docs empty && zip -qry ../source.zip docs empty"));
 
     struct Target {
         TOutArcType type;
@@ -90,12 +91,14 @@ TEST(ConvertStream, TheTemporaryFolderHoldsOneEntryAtATime) {
     };
     for (const Target t : {Target{tyZip, "new.zip", false}, Target{tyTar, "new.tar", true},
                            Target{tyTarGzip, "new.tar.gz", true}, Target{tyLzh, "new.lzh", false},
-                           Target{tyJar, "new.jar", false}}) {
-        SCOPED_TRACE(t.name);
-        const std::string temp = tmp / (std::string("temp-") + t.name);
+                           Target{tyJar, "new.jar", false}})
+    for (const char* source : {"source.tar", "source.zip"}) {
+        SCOPED_TRACE(std::string(source) + " -> " + t.name);
+        const std::string temp = tmp / (std::string("temp-") + source + t.name);
         fs::create_directories(temp);
+        fs::remove(tmp / t.name);
         Watch w;
-        const int written = Convert(source, tmp / t.name, t.type, temp, w);
+        const int written = Convert(tmp / source, tmp / t.name, t.type, temp, w);
         ASSERT_TRUE(w.errors.empty()) << w.errors[0].code << " " << w.errors[0].fileName << " " << w.errors[0].extended;
         EXPECT_EQ(written, 7);
         EXPECT_EQ(w.mostFiles, 1u);
@@ -103,7 +106,7 @@ TEST(ConvertStream, TheTemporaryFolderHoldsOneEntryAtATime) {
         EXPECT_TRUE(fs::is_empty(temp));
         EXPECT_EQ(w.phases, (std::vector<std::string>{"extract", "/extract", "compress", "/compress", "test"}));
 
-        const std::string out = tmp / (std::string("out-") + t.name);
+        const std::string out = tmp / (std::string("out-") + source + t.name);
         fs::create_directories(out);
         ASSERT_TRUE(Shell("bsdtar -xf '" + tmp / t.name + "' -C '" + out + "'"));
         std::map<std::string, std::string> got = HashTree(out);
