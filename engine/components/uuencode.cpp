@@ -117,16 +117,16 @@ private:
 int TUUEncode::Compress() {
     BeginOperation();
     volumes_.clear();
-    const std::string spec = ArchiveFile();
-    if (spec.empty() || OutFilename.empty()) {
-        RaiseError(errRequiredProperty, spec, spec.empty() ? "ArchiveFile" : "OutFilename");
+    const std::string input = ArchiveFile();
+    if (input.empty() || OutFilename.empty()) {
+        RaiseError(errRequiredProperty, input, input.empty() ? "ArchiveFile" : "OutFilename");
         return 0;
     }
-    if (!hasWildcard(baseName(spec))) return EncodeFile(spec, outputName(OutFilename, DefaultExt), 1) ? 1 : 0;
+    if (!hasWildcard(baseName(input))) return EncodeFile(input, outputName(OutFilename, DefaultExt), 1) ? 1 : 0;
 
     // A mask: every matching file of its folder, each into a text of its own.
     engine::GatherOptions options;
-    options.fileSpec = {spec};
+    options.fileSpec = {input};
     options.recurseDirs = false;
     engine::GatherEvents events;
     events.error = [this](int code, const std::string& file) { RaiseError(code, file); };
@@ -134,16 +134,16 @@ int TUUEncode::Compress() {
     for (const engine::SourceItem& item : engine::gatherSources(options, events))
         if (!item.isFolder()) inputs.push_back(item.diskPath);
     if (inputs.empty()) {
-        RaiseError(errFileNotFound, spec);
+        RaiseError(errFileNotFound, input);
         return 0;
     }
     int encoded = 0;
-    for (const std::string& input : inputs) {
+    for (const std::string& file : inputs) {
         if (CancelRequested()) {
-            RaiseError(errUserCanceled, input);
+            RaiseError(errUserCanceled, file);
             break;
         }
-        if (EncodeFile(input, outputFor(input, OutFilename, DefaultExt, inputs.size()), static_cast<int>(inputs.size())))
+        if (EncodeFile(file, outputFor(file, OutFilename, DefaultExt, inputs.size()), static_cast<int>(inputs.size())))
             ++encoded;
     }
     return encoded;
