@@ -138,7 +138,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     repair->callback([&c] { c.verb = "repair"; });
 
     CLI::App* encode = app.add_subcommand("encode", "encode a file as UUencode (default), XXencode or Base64 text");
-    encode->add_option("FILE", c.archive, "the file to encode")->required();
+    encode->add_option("FILE", c.archive, "the file to encode; a quoted mask ('*.txt') encodes every matching file, each into its own text in OUT's folder (OUT a folder, or a name whose extension they take)")->required();
     encode->add_option("OUT", c.output, "the text file (volumes: OUT's name with .001, .002, ...)")->required();
     CLI::Option* xx = encode->add_flag("--xx", c.xx, "XXencode");
     encode->add_flag("--base64", c.base64, "Base64")->excludes(xx);

@@ -58,8 +58,11 @@ Result EncodeFile(const std::string& file, const std::string& output, const Enco
         observer.progress(all, all);
         if (observer.interrupted()) c.Cancel();
     };
-    observer.itemStarted(Step::Encoding, file);
-    if (encoder.Compress() != 1) return errors.result();
+    encoder.OnBegin = [&](TArcComponent&, const std::string& name, int, bool&) {
+        observer.itemStarted(Step::Encoding, name);
+    };
+    // A mask may encode several files; a file that failed or was kept fails the job.
+    if (encoder.Compress() == 0 || errors.any()) return errors.result();
     for (const std::string& v : encoder.Volumes()) {
         struct stat st {};
         observer.itemDone(Step::Encoding, v, -1, ::stat(v.c_str(), &st) == 0 ? st.st_size : -1);

@@ -31,8 +31,8 @@ struct EncodeSettings {
     int kbytesPerVolume = 0;              // 0: one file
 };
 
-// Encodes file into output (volumes output's stem .001, .002, ... when split). volumes receives
-// the files written.
+// Encodes file (or every file a mask in its name matches) into output (volumes output's stem
+// .001, .002, ... when split). volumes receives the files written.
 Result EncodeFile(const std::string& file, const std::string& output, const EncodeSettings& settings,
                   SessionObserver& observer, std::vector<std::string>* volumes);
 

@@ -73,6 +73,11 @@ TEST_F(ToolsCli, EncodeSplitsIntoVolumesThatUudecodeReads) {
     ASSERT_EQ(Sh("cat r.0* | uudecode -o back.bin && cmp back.bin r.bin"), 0) << Out();
     EXPECT_EQ(Cli("encode r.bin r.uue --volume-size 3.3M"), 2) << Out();
     EXPECT_EQ(Cli("encode r.bin r.xxe --xx --base64"), 2) << Out();
+    // A quoted mask: every match into a text of its own in the folder named.
+    ASSERT_EQ(Sh("mkdir texts"), 0);
+    ASSERT_EQ(Cli("encode 'src/*.txt' texts/"), 0) << Out();
+    EXPECT_EQ(Sh("uudecode -o b.back texts/b.txt.uue && cmp b.back src/b.txt"), 0) << Out();
+    EXPECT_EQ(Cli("encode 'src/*.none' texts/"), 1) << Out();
 }
 
 }  // namespace

@@ -1,13 +1,21 @@
 // TArc2Arc: the converter component (see arc2arc.h).
 #include "engine/components/arc2arc.h"
 
+#include "common/safe_path.h"
 #include "common/temp_file.h"
 #include "engine/components/comp_gzip.h"
 #include "engine/components/compressors.h"
+#include "engine/components/convert_output.h"
 #include "engine/components/unbase.h"
 #include "engine/formats/registry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 #include <cerrno>
 #include <cstdio>
@@ -42,6 +50,15 @@ std::string folderOf(const std::string& path) {
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The entry a symbolic link stored as `link` points at, when it stays inside the archive (empty
+// otherwise, and when the target is not known before the data are read).
+std::string linkedEntry(const std::string& link, const std::string& target) {
+    if (target.empty() || target[0] == '/') return {};
+    const std::string joined = (fs::path(link).parent_path() / target).lexically_normal().string();
+    if (joined.empty() || joined == "." || joined.rfind("..", 0) == 0) return {};
+    return confineEntryName(joined);
 }
 
 // Removes a folder of ours however the conversion ends.
@@ -101,18 +118,17 @@ int TArc2Arc::Convert() {
         }
     }
 
-    // The extracted files live in the user's temporary folder; the new archive is made in a
-    // folder beside its target so that taking its name is one rename.
+    // Extracted entries wait in the user's temporary folder, one at a time; the new archive is
+    // made in a folder beside its target so that taking its name is one rename.
     TempFolder work(createTempFolder(TempDir.empty() ? systemTempFolder() : TempDir, "nvc"));
     TempFolder staging(createTempFolder(folderOf(NewArchive), ".nvc"));
     if (work.path().empty() || staging.path().empty()) {
         RaiseError(errCreatingDir, work.path().empty() ? TempDir : folderOf(NewArchive), std::strerror(errno));
         return 0;
     }
-    const std::string data = SourceFolder.empty() ? work.path() + "/data" : SourceFolder;
     const std::string made = staging.path() + "/" + baseName(NewArchive);
     int files = 0;
-    bool ok = (!SourceFolder.empty() || Extract(data)) && Compress(data, made, &files);
+    bool ok = Write(work.path(), made, &files);
     if (ok && IntegrityCheck && OutArcType != tyCab) ok = Test(made);
     if (OnRemoveTempfile) OnRemoveTempfile(*this, work.path());
     work.remove();
@@ -124,130 +140,275 @@ int TArc2Arc::Convert() {
     return ok ? files : 0;
 }
 
-bool TArc2Arc::Extract(const std::string& folder) {
+namespace {
+
+// Counts nothing: the extractor's progress stands for the conversion's. Stops on a cancel.
+class CancelWatch : public engine::DataProgress {
+public:
+    explicit CancelWatch(TArcComponent& c) : c_(c) {}
+    bool advance(uint64_t) override { return !c_.CancelRequested(); }
+
+private:
+    TArcComponent& c_;
+};
+
+}  // namespace
+
+// The state of one conversion's writing side: what has gone into the new archive so far.
+struct TArc2Arc::Sink {
+    ConvertOutput* output = nullptr;
+    engine::DataProgress* progress = nullptr;  // lives as long as the writer (which may keep it)
+    bool keepSources = false;                // the writer reads its sources only at the end
+    bool keepLinks = false;                  // the format stores symbolic links as links
+    bool failed = false;                     // the new archive could not be written
+    std::set<std::string> taken;             // stored names written
+    std::set<std::string> filledFolders;     // folders that held a written file
+    std::vector<std::string> written;        // files, in the order written
+    // Entries whose data are another entry's that has gone from the disk already (hard links,
+    // and symbolic links for a format that stores what they point at): link -> its file.
+    std::vector<std::pair<std::string, std::string>> copies;
+    time_t newest = 0;
+};
+
+bool TArc2Arc::Put(Sink& sink, const engine::SourceItem& item, bool consume) {
+    engine::WriteFailure failure;
+    if (!sink.output->add(item, item.storedName, *sink.progress, &failure)) {
+        RaiseError(CancelRequested() ? errUserCanceled : failure.code, failure.fileName, failure.extended);
+        sink.failed = true;
+        return false;
+    }
+    if (item.isFolder()) return true;
+    if (consume && !sink.keepSources) ::unlink(item.diskPath.c_str());
+    sink.taken.insert(item.storedName);
+    sink.written.push_back(item.storedName);
+    sink.newest = std::max(sink.newest, item.st.st_mtime);
+    const std::string& name = item.storedName;
+    for (size_t slash = name.rfind('/'); slash != std::string::npos && slash > 0; slash = name.rfind('/', slash - 1))
+        if (!sink.filledFolders.insert(name.substr(0, slash)).second) break;
+    return true;
+}
+
+bool TArc2Arc::PutFile(Sink& sink, const std::string& diskPath, const std::string& storedName, bool consume) {
+    engine::SourceItem item;
+    if (::lstat(diskPath.c_str(), &item.st) != 0 || !S_ISREG(item.st.st_mode)) return true;  // nothing to store
+    item.diskPath = diskPath;
+    item.storedName = storedName;
+    return Put(sink, item, consume);
+}
+
+bool TArc2Arc::Write(const std::string& workFolder, const std::string& archive, int* files) {
+    const bool gzipAfter = OutArcType == tyTarGzip;
+    const TArcType type = gzipAfter ? atTar : TypeOf(OutArcType);
+    std::unique_ptr<TCompBase> settings = NewCompressorFor(type);
+    settings->OnError = [this](TArcComponent&, const std::string& file, const std::string& ext, const std::string& vol,
+                               int code) { RaiseError(code, file, ext, vol); };
+    std::unique_ptr<engine::ArchiveFormatWriter> format = settings->NewFormatWriter(archive);
+    if (!format) return false;
+    // The tar inside a tar.gz is named after the target (the gzip header keeps its name).
+    std::string inner;
+    if (gzipAfter) {
+        inner = baseName(archive);
+        for (const char* ext : {".tar.gz", ".tgz", ".gz"}) {
+            const size_t n = std::strlen(ext);
+            if (inner.size() > n && strcasecmp(inner.c_str() + inner.size() - n, ext) == 0) {
+                inner.resize(inner.size() - n);
+                break;
+            }
+        }
+        inner += ".tar";
+    }
+    ConvertOutput output(*format, archive);
+    CancelWatch watch(*this);
+    Sink sink;
+    sink.output = &output;
+    sink.progress = &watch;
+    sink.keepSources = format->readsSourcesAtFinish();
+    sink.keepLinks = type == atTar;
+    engine::WriteFailure failure;
+    if (!output.open(inner, &failure)) {
+        RaiseError(failure.code, failure.fileName, failure.extended);
+        return false;
+    }
+    const std::string data = SourceFolder.empty() ? workFolder + "/data" : SourceFolder;
+    bool ok = SourceFolder.empty() ? Extract(data, sink) : true;
+    // What is left on disk: everything of a folder source, the links and the empty folders; then
+    // the links whose files had gone.
+    if (ok) ok = PutRemaining(sink, data);
+    if (ok && !sink.copies.empty() && SourceFolder.empty()) ok = PutCopies(workFolder + "/links", sink);
+    if (ok && !output.close(&failure)) {
+        RaiseError(failure.code, failure.fileName, failure.extended);
+        ok = false;
+    }
+    // The new archive's files, told once the source has been read through.
+    if (OnCompressActivate) OnCompressActivate(*this);
+    int number = 0;
+    for (const std::string& name : sink.written) {
+        if (OnCompressBegin) OnCompressBegin(*this, name, ++number);
+        if (OnCompressEnd) OnCompressEnd(*this, name);
+    }
+    if (OnCompressDeactivate) OnCompressDeactivate(*this);
+    if (ok && CancelRequested()) {
+        RaiseError(errUserCanceled, NewArchive);
+        ok = false;
+    }
+    if (ok && DateAttribute == daMaxFileDate && sink.newest > 0) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {sink.newest, 0}};
+        ::utimensat(AT_FDCWD, archive.c_str(), times, 0);
+    }
+    *files = static_cast<int>(sink.written.size());
+    return ok;
+}
+
+bool TArc2Arc::PutRemaining(Sink& sink, const std::string& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    engine::GatherOptions g;
+    g.fileSpec = {folder + "/"};
+    g.storedDirNames = sdRelative;
+    g.storeEmptySubDirs = true;
+    g.includeHiddenDirs = true;
+    g.attributes = {fsZeroAttr, fsReadOnly, fsHidden, fsSysFile, fsArchive, fsCompressed, fsEncrypted};
+    g.keepLinks = true;  // seen as links here, whatever the format does with them
+    engine::GatherEvents events;
+    bool failed = false;
+    events.error = [&](int code, const std::string& file) {
+        failed = true;
+        RaiseError(code, file);
+    };
+    for (const engine::SourceItem& item : engine::gatherSources(g, events)) {
+        if (failed || sink.failed) return false;
+        if (sink.taken.count(item.storedName)) continue;
+        // A folder whose files went into the archive already is no empty folder.
+        if (item.isFolder() && sink.filledFolders.count(item.storedName.substr(0, item.storedName.size() - 1))) continue;
+        if (item.isLink && !sink.keepLinks) {
+            // The format stores what the link points at: a file still here, or one that went
+            // into the archive already (fetched again). A link to nothing or to a folder is left.
+            engine::SourceItem file = item;
+            file.isLink = false;
+            file.linkTarget.clear();
+            if (::stat(item.diskPath.c_str(), &file.st) == 0) {
+                if (S_ISREG(file.st.st_mode) && !Put(sink, file, false)) return false;
+                continue;
+            }
+            const std::string target = linkedEntry(item.storedName, item.linkTarget);
+            if (!target.empty() && sink.taken.count(target)) sink.copies.emplace_back(item.storedName, target);
+            continue;
+        }
+        if (!Put(sink, item, false)) return false;
+    }
+    return !failed && !sink.failed;
+}
+
+void TArc2Arc::PrepareExtractor(TUnBase& extractor, const std::string& folder) {
+    extractor.SetArchiveFile(ArchiveFile());
+    extractor.ExtractDir = folder;
+    extractor.FileSpec = {"*.*"};
+    extractor.UseStoredDirs = true;
+    extractor.CreateStoredDirs = true;
+    extractor.OverwriteMode = omSkip;
+    extractor.Passwords = Passwords;
+    extractor.PasswordAttempts = PasswordAttempts;
+    extractor.OnGetPassword = [this](TArcComponent&, const std::string& name, std::string& pw, bool& again) {
+        if (OnGetPassword) OnGetPassword(*this, name, pw, again);
+        else again = false;
+    };
+    extractor.OnNextVolume = [this](TArcComponent&, std::string& vol, const std::string& id, bool exists, bool& cancel) {
+        if (OnNextVolume) OnNextVolume(*this, vol, id, exists, cancel);
+        else cancel = true;
+    };
+}
+
+bool TArc2Arc::Extract(const std::string& folder, Sink& sink) {
     std::unique_ptr<TUnBase> extractor = NewExtractorFor(ArcType());
     if (!extractor) {
         RaiseError(errUnsupportedArcType, ArchiveFile());
         return false;
     }
     bool failed = false;
-    // A gzip file holding a tar archive converts as the tar's contents.
-    if (auto* gzip = dynamic_cast<TUnGZip*>(extractor.get()))
-        gzip->OnNestedTarFile = [](TArcComponent&, const std::string&, bool& unTar) { unTar = true; };
-    extractor->SetArchiveFile(ArchiveFile());
-    extractor->ExtractDir = folder;
-    extractor->FileSpec = {"*.*"};
-    extractor->UseStoredDirs = true;
-    extractor->CreateStoredDirs = true;
-    extractor->OverwriteMode = omSkip;
-    extractor->Passwords = Passwords;
-    extractor->PasswordAttempts = PasswordAttempts;
+    // A gzip file holding a tar archive converts as the tar's contents: they are only there once
+    // the member has been extracted, so they are written afterwards.
+    auto* gzip = dynamic_cast<TUnGZip*>(extractor.get());
+    if (gzip) gzip->OnNestedTarFile = [](TArcComponent&, const std::string&, bool& unTar) { unTar = true; };
+    PrepareExtractor(*extractor, folder);
+    extractor->WeighWholeSelection = gzip != nullptr || sink.keepSources;  // else one entry at a time
     extractor->OnError = [&](TArcComponent&, const std::string& file, const std::string& ext, const std::string& vol, int code) {
         failed = true;
-        RaiseError(code, file, ext, vol);
+        if (!sink.failed) RaiseError(code, file, ext, vol);  // after a write failure the rest is its echo
     };
     int index = 0;
-    extractor->OnBegin = [&](TArcComponent& c, const std::string& name, int, bool&) {
+    extractor->OnBegin = [&](TArcComponent& c, const std::string& name, int, bool& doExtract) {
         if (OnExtractBegin) OnExtractBegin(*this, name, index);
         ++index;
         if (CancelRequested()) c.Cancel();
+        const TArcEntry& entry = c.CurrentEntry();
+        const std::string stored = confineEntryName(name);
+        if (sink.taken.count(stored)) {
+            doExtract = false;  // a later entry of the same name: the first one stays, as on disk
+        } else if (entry.IsHardlink && !gzip) {
+            doExtract = false;
+            // Its file has gone from the disk by now: fetched again afterwards.
+            const std::string target = confineEntryName(entry.LinkTarget);
+            if (!target.empty()) sink.copies.emplace_back(stored, target);
+        }
     };
-    extractor->OnEnd = [&](TArcComponent&, const std::string& name, bool pass) {
+    extractor->OnEnd = [&](TArcComponent& c, const std::string& name, bool pass) {
         if (!pass) {
             failed = true;
             RaiseError(errCrcCheck, name);
         }
         if (OnExtractEnd) OnExtractEnd(*this, name);
+        // Straight into the new archive, and off the disk.
+        if (pass && !gzip && !sink.failed) {
+            const std::string stored = confineEntryName(name);
+            if (!PutFile(sink, folder + "/" + stored, stored, true)) c.Cancel();
+        }
     };
     extractor->OnProgress = [&](TArcComponent&, uint8_t f, uint8_t a) { RaiseProgress(f, a); };
-    extractor->OnGetPassword = [&](TArcComponent&, const std::string& name, std::string& pw, bool& again) {
-        if (OnGetPassword) OnGetPassword(*this, name, pw, again);
-        else again = false;
-    };
-    extractor->OnNextVolume = [&](TArcComponent&, std::string& vol, const std::string& id, bool exists, bool& cancel) {
-        if (OnNextVolume) OnNextVolume(*this, vol, id, exists, cancel);
-        else cancel = true;
-    };
     if (OnExtractActivate) OnExtractActivate(*this);
     extractor->Extract();
     if (OnExtractDeactivate) OnExtractDeactivate(*this);
-    if (CancelRequested() && !failed) {
+    if (CancelRequested() && !failed && !sink.failed) {
         RaiseError(errUserCanceled, ArchiveFile());
         failed = true;
     }
-    return !failed;
+    return !failed && !sink.failed;
 }
 
-bool TArc2Arc::Compress(const std::string& folder, const std::string& archive, int* files) {
-    const bool gzipAfter = OutArcType == tyTarGzip;
-    const TArcType type = gzipAfter ? atTar : TypeOf(OutArcType);
-    std::unique_ptr<TCompBase> writer = NewCompressorFor(type);
-    // The tar inside a tar.gz is named after the target (the gzip header keeps its name).
-    std::string first = archive;
-    if (gzipAfter) {
-        std::string stem = baseName(archive);
-        for (const char* ext : {".tar.gz", ".tgz", ".gz"}) {
-            const size_t n = std::strlen(ext);
-            if (stem.size() > n && strcasecmp(stem.c_str() + stem.size() - n, ext) == 0) {
-                stem.resize(stem.size() - n);
-                break;
-            }
-        }
-        first = folderOf(archive) + "/" + stem + ".tar";
-        if (first == archive) first = folderOf(archive) + "/" + stem + ".stage.tar";
-    }
+bool TArc2Arc::PutCopies(const std::string& folder, Sink& sink) {
+    // The files the links share, extracted once more (quietly: they were told about already),
+    // each written under its links' names as it comes.
+    std::map<std::string, std::vector<std::string>> linksTo;
+    for (const auto& [link, target] : sink.copies)
+        if (!sink.taken.count(link)) linksTo[target].push_back(link);
+    std::unique_ptr<TUnBase> extractor = NewExtractorFor(ArcType());
     bool failed = false;
-    auto onError = [&](TArcComponent&, const std::string& file, const std::string& ext, const std::string& vol, int code) {
+    PrepareExtractor(*extractor, folder);
+    extractor->WeighWholeSelection = false;
+    extractor->OnError = [&](TArcComponent&, const std::string& file, const std::string& ext, const std::string& vol, int code) {
         failed = true;
-        RaiseError(code, file, ext, vol);
+        if (!sink.failed) RaiseError(code, file, ext, vol);
     };
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    writer->SetArchiveFile(first);
-    writer->SetArcType(type);
-    writer->DefaultExt.clear();
-    writer->FileSpec = {folder + "/"};
-    writer->StoredDirNames = sdRelative;
-    writer->StoreEmptySubDirs = true;
-    writer->IncludeHiddenDirs = true;
-    writer->Attributes = {fsZeroAttr, fsReadOnly, fsHidden, fsSysFile, fsArchive, fsCompressed, fsEncrypted};
-    writer->DeleteOptions = doFinal;
-    writer->DateAttribute = DateAttribute;
-    writer->OnError = onError;
-    writer->OnRead = [](TArcComponent&, int, int) {};
-    int number = 0;
-    // Names as they are stored, without the temporary folder.
-    const auto shown = [&folder](const std::string& name) {
-        return name.rfind(folder + "/", 0) == 0 ? name.substr(folder.size() + 1) : name;
-    };
-    writer->OnBegin = [&](TArcComponent& c, const std::string& name, int, bool&) {
-        if (OnCompressBegin) OnCompressBegin(*this, shown(name), ++number);
+    extractor->OnBegin = [&](TArcComponent& c, const std::string& name, int, bool& doExtract) {
+        const TArcEntry& entry = c.CurrentEntry();
+        doExtract = linksTo.count(confineEntryName(name)) > 0 && !entry.IsHardlink && !entry.IsSymlink;
         if (CancelRequested()) c.Cancel();
     };
-    writer->OnEnd = [&](TArcComponent&, const std::string& name, bool) {
-        if (OnCompressEnd) OnCompressEnd(*this, shown(name));
+    extractor->OnEnd = [&](TArcComponent& c, const std::string& name, bool pass) {
+        const std::string target = confineEntryName(name);
+        auto it = linksTo.find(target);
+        if (!pass || it == linksTo.end() || sink.failed) return;
+        for (const std::string& link : it->second)
+            if (!sink.taken.count(link) && !PutFile(sink, folder + "/" + target, link, false)) c.Cancel();
+        if (!sink.keepSources) ::unlink((folder + "/" + target).c_str());
+        linksTo.erase(it);
     };
-    writer->OnProgress = [&](TArcComponent&, uint8_t f, uint8_t a) { RaiseProgress(f, a); };
-    if (OnCompressActivate) OnCompressActivate(*this);
-    *files = writer->Compress();
-    if (!failed && gzipAfter) {
-        TGZip gzip;
-        gzip.SetArchiveFile(archive);
-        gzip.FileSpec = {first};
-        gzip.StoredDirNames = sdNone;
-        gzip.ConfirmOverwrites = false;
-        gzip.OnError = onError;
-        gzip.OnRead = [](TArcComponent&, int, int) {};
-        gzip.OnProgress = [&](TArcComponent&, uint8_t f, uint8_t a) { RaiseProgress(f, a); };
-        if (gzip.Compress() != 1) failed = true;
-        ::unlink(first.c_str());
+    extractor->Extract();
+    if (failed || sink.failed) return false;
+    if (!linksTo.empty()) {
+        RaiseError(errSkippedFile, linksTo.begin()->second.front(), "link target not extracted: " + linksTo.begin()->first);
+        return false;
     }
-    if (OnCompressDeactivate) OnCompressDeactivate(*this);
-    if (!failed && CancelRequested()) {
-        RaiseError(errUserCanceled, NewArchive);
-        failed = true;
-    }
-    return !failed;
+    return true;
 }
 
 bool TArc2Arc::Test(const std::string& archive) {

@@ -1,16 +1,26 @@
 // TArc2Arc: converts an archive of any type the engine reads into a new archive of one of the
 // types the engine writes (OutArcType: BlakHole, Cabinet, LHA, ZIP, tar, tar.gz, JAR). The source
-// is extracted into a private temporary folder (TempDir, the user's temporary folder when empty),
-// the new archive is made from it by the writer the format rows name for the target type, tested
-// when IntegrityCheck is set and the type can be tested, and only then given its name. The
-// temporary folder goes afterwards, also after a failure or a cancel.
+// is read once, in its own order (cheap for a solid archive): each entry is extracted into a
+// private temporary folder (TempDir, the user's temporary folder when empty), handed at once to
+// the writer the format rows name for the target type, and removed, so the folder never holds
+// more than the current entry (a Cabinet, whose writer reads its files only at the end, keeps
+// them there until then). Links and empty folders follow the files; a hard link, and a symbolic
+// link for a format that stores what it points at, whose file has gone by then, gets its data
+// from a second reading of the source. The new archive is tested when IntegrityCheck
+// is set and the type can be tested, and only then given its name. The temporary folder goes
+// afterwards, also after a failure or a cancel.
+//
+// Events: OnExtractActivate, then OnExtractBegin / OnExtractEnd for every entry as it is read,
+// OnExtractDeactivate; then OnCompressActivate, OnCompressBegin / OnCompressEnd for every file
+// the new archive received, in its order, OnCompressDeactivate; then the integrity test's.
 //
 // A source entry that cannot be extracted (a wrong password, damaged data, a missing volume) ends
 // the conversion: the engine's error is raised, and no new archive is left behind. An existing
 // NewArchive is asked about through OnFileExists (skip without a handler) before any work.
 #pragma once
 
-#include "engine/components/component.h"
+#include "engine/components/unbase.h"
+#include "engine/writing/source_gathering.h"
 
 namespace norvane {
 
@@ -60,8 +70,20 @@ public:
     TOnNextVolume OnNextVolume;
 
 private:
-    bool Extract(const std::string& folder);
-    bool Compress(const std::string& folder, const std::string& archive, int* files);
+    struct Sink;
+    // Writes the new archive at archive: from the source extracted entry by entry below workFolder,
+    // or from SourceFolder.
+    bool Write(const std::string& workFolder, const std::string& archive, int* files);
+    bool Extract(const std::string& folder, Sink& sink);
+    // The settings and handlers every extraction of the source shares.
+    void PrepareExtractor(TUnBase& extractor, const std::string& folder);
+    // One item into the new archive (false: it failed, error raised); consume: a file goes from
+    // the disk once written. PutFile: the file at diskPath, if one is there.
+    bool Put(Sink& sink, const engine::SourceItem& item, bool consume);
+    bool PutFile(Sink& sink, const std::string& diskPath, const std::string& storedName, bool consume);
+    bool PutRemaining(Sink& sink, const std::string& folder);
+    // The entries whose file had gone from the disk, from a second reading of the source.
+    bool PutCopies(const std::string& folder, Sink& sink);
     bool Test(const std::string& archive);
     int failedTests_ = 0;
 };

@@ -190,6 +190,13 @@ int TCompBase::UpdateArchive(const std::string& archive, bool makeWritable,
     return count_;
 }
 
+std::unique_ptr<engine::ArchiveFormatWriter> TCompBase::NewFormatWriter(const std::string&) { return nullptr; }
+
+int TCompBase::CompressFiles(const std::string& archive, bool makeWritable) {
+    std::unique_ptr<engine::ArchiveFormatWriter> writer = NewFormatWriter(archive);
+    return writer ? UpdateArchive(archive, makeWritable, *writer) : 0;
+}
+
 void TCompBase::RemoveMovedSources(const std::vector<const engine::SourceItem*>& moved) {
     Events events(*this);
     engine::removeMovedSources(moved, DeleteOptions, events);

@@ -94,6 +94,10 @@ public:
     // and deleted (gzip only ever writes whole files).
     virtual bool UpdatesExistingArchive() const { return true; }
     uint64_t UnpackedSizeTotal() const { return unpackedTotal_; }
+    // The format writer these properties make, for writing the archive at path (the converter
+    // writes with it entry by entry). Null for a family without one (gzip writes whole files) or
+    // for properties the format refuses (error raised).
+    virtual std::unique_ptr<engine::ArchiveFormatWriter> NewFormatWriter(const std::string& archive);
     uint64_t PackedSizeTotal() const { return packedTotal_; }
 
     TOnRead OnRead;
@@ -120,8 +124,9 @@ protected:
     virtual bool SupportsMethod(TCompressMethod method) const = 0;
     // Formats that store symbolic links as links (tar); the others store what links point to.
     virtual bool KeepsLinks() const { return false; }
-    // The operation proper, after the common checks. Returns the count of files processed.
-    virtual int CompressFiles(const std::string& archive, bool makeWritable) = 0;
+    // The operation proper, after the common checks: one update job with NewFormatWriter's
+    // writer. Returns the count of files processed.
+    virtual int CompressFiles(const std::string& archive, bool makeWritable);
 
     // One change of an archive with a format writer, configured from the properties; on success
     // the archive is presented through OnRead.

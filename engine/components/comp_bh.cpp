@@ -3,20 +3,20 @@
 
 #include "engine/crypto/secure_clear.h"
 #include "engine/formats/bh/bh_writer.h"
+#include "engine/writing/configured_writer.h"
 
 namespace norvane {
 
-int TBlakHole::CompressFiles(const std::string& archive, bool makeWritable) {
+std::unique_ptr<engine::ArchiveFormatWriter> TBlakHole::NewFormatWriter(const std::string&) {
     engine::bh::BhWriteSettings settings;
     settings.storeOnly = CompressMethod == cmStore;
     settings.deflateType = DeflateType;
     settings.storeExtensions = StoreFilesOfType;
     settings.password = Password();
     settings.startOffset = ArcType() == atBhExe ? StartOffset() : 0;
-    engine::bh::BhFormatWriter writer(settings);
-    const int processed = UpdateArchive(archive, makeWritable, writer);
+    auto writer = std::make_unique<engine::ConfiguredWriter<engine::bh::BhWriteSettings, engine::bh::BhFormatWriter>>(settings);
     engine::SecureClear(settings.password);
-    return processed;
+    return writer;
 }
 
 }  // namespace norvane

@@ -9,6 +9,7 @@ namespace norvane {
 
 class TBlakHole : public TCompBase {
 public:
+    std::unique_ptr<engine::ArchiveFormatWriter> NewFormatWriter(const std::string& archive) override;
     explicit TBlakHole(std::string name = "BlakHole1")
         : TCompBase(std::move(name), atBh, ".bh", cmDeflate) {}
 
@@ -16,7 +17,6 @@ protected:
     bool SupportsMethod(TCompressMethod method) const override {
         return method == cmStore || method == cmDeflate;
     }
-    int CompressFiles(const std::string& archive, bool makeWritable) override;
 };
 
 }  // namespace norvane

@@ -2,20 +2,20 @@
 #include "engine/components/comp_cab.h"
 
 #include "engine/formats/cab/cab_writer.h"
+#include "engine/writing/configured_writer.h"
 
 namespace norvane {
 
-int TMakeCab::CompressFiles(const std::string& archive, bool makeWritable) {
+std::unique_ptr<engine::ArchiveFormatWriter> TMakeCab::NewFormatWriter(const std::string& archive) {
     if (!Password().empty()) {
         RaiseError(errUnsupportedArcType, archive, "Password: cabinets cannot be encrypted");
-        return 0;
+        return nullptr;
     }
     engine::cab::CabWriteSettings settings;
     settings.storeOnly = CompressMethod == cmStore;
     settings.archivePath = archive;
     settings.spoolFolder = TempDir;
-    engine::cab::CabFormatWriter writer(settings);
-    return UpdateArchive(archive, makeWritable, writer);
+    return std::make_unique<engine::ConfiguredWriter<engine::cab::CabWriteSettings, engine::cab::CabFormatWriter>>(settings);
 }
 
 }  // namespace norvane

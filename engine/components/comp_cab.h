@@ -10,6 +10,7 @@ namespace norvane {
 
 class TMakeCab : public TCompBase {
 public:
+    std::unique_ptr<engine::ArchiveFormatWriter> NewFormatWriter(const std::string& archive) override;
     explicit TMakeCab(std::string name = "MakeCab1")
         : TCompBase(std::move(name), atCab, ".cab", cmMsZip) {}
 
@@ -17,7 +18,6 @@ protected:
     bool SupportsMethod(TCompressMethod method) const override {
         return method == cmMsZip || method == cmDeflate || method == cmStore;
     }
-    int CompressFiles(const std::string& archive, bool makeWritable) override;
 };
 
 }  // namespace norvane

@@ -2,22 +2,22 @@
 #include "engine/components/comp_lha.h"
 
 #include "engine/formats/lha/lha_writer.h"
+#include "engine/writing/configured_writer.h"
 
 namespace norvane {
 
-int TLha::CompressFiles(const std::string& archive, bool makeWritable) {
+std::unique_ptr<engine::ArchiveFormatWriter> TLha::NewFormatWriter(const std::string& archive) {
     if (!Password().empty()) {
         // The format has no encryption; writing the files in the clear would betray the user.
         RaiseError(errUnsupportedArcType, archive, "LHA archives cannot be encrypted");
-        return 0;
+        return nullptr;
     }
     engine::lha::LhaWriteSettings settings;
     settings.method = CompressMethod;
     settings.effort = DeflateType;
     settings.storeExtensions = StoreFilesOfType;
     settings.nameEncoding = NameEncoding;
-    engine::lha::LhaFormatWriter writer(settings);
-    return UpdateArchive(archive, makeWritable, writer);
+    return std::make_unique<engine::ConfiguredWriter<engine::lha::LhaWriteSettings, engine::lha::LhaFormatWriter>>(settings);
 }
 
 }  // namespace norvane

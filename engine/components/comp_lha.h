@@ -10,13 +10,13 @@ namespace norvane {
 
 class TLha : public TCompBase {
 public:
+    std::unique_ptr<engine::ArchiveFormatWriter> NewFormatWriter(const std::string& archive) override;
     explicit TLha(std::string name = "Lha1") : TCompBase(std::move(name), atLha, ".lha", cmFrozen6) {}
 
 protected:
     bool SupportsMethod(TCompressMethod method) const override {
         return method == cmStore || method == cmFrozen5 || method == cmFrozen6;
     }
-    int CompressFiles(const std::string& archive, bool makeWritable) override;
 };
 
 }  // namespace norvane

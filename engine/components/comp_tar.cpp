@@ -2,16 +2,16 @@
 #include "engine/components/comp_tar.h"
 
 #include "engine/formats/tar/tar_writer.h"
+#include "engine/writing/configured_writer.h"
 
 namespace norvane {
 
-int TTar::CompressFiles(const std::string& archive, bool makeWritable) {
+std::unique_ptr<engine::ArchiveFormatWriter> TTar::NewFormatWriter(const std::string&) {
     engine::tar::TarWriteSettings settings;
     settings.userName = UnixUName;
     settings.groupName = UnixGName;
     settings.nameEncoding = NameEncoding;
-    engine::tar::TarFormatWriter writer(settings);
-    return UpdateArchive(archive, makeWritable, writer);
+    return std::make_unique<engine::ConfiguredWriter<engine::tar::TarWriteSettings, engine::tar::TarFormatWriter>>(settings);
 }
 
 }  // namespace norvane

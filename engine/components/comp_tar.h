@@ -8,6 +8,7 @@ namespace norvane {
 
 class TTar : public TCompBase {
 public:
+    std::unique_ptr<engine::ArchiveFormatWriter> NewFormatWriter(const std::string& archive) override;
     explicit TTar(std::string name = "Tar1")
         : TCompBase(std::move(name), atTar, ".tar", cmTarred) {}
 
@@ -17,7 +18,6 @@ public:
 protected:
     bool SupportsMethod(TCompressMethod method) const override { return method == cmTarred; }
     bool KeepsLinks() const override { return true; }
-    int CompressFiles(const std::string& archive, bool makeWritable) override;
 };
 
 }  // namespace norvane

@@ -4,6 +4,7 @@
 #include "engine/formats/zip/zip_comment.h"
 #include "engine/formats/zip/zip_writer.h"
 #include "engine/crypto/secure_clear.h"
+#include "engine/writing/configured_writer.h"
 
 namespace norvane {
 
@@ -11,7 +12,7 @@ bool TZip::SupportsMethod(TCompressMethod method) const {
     return method == cmStore || method == cmDeflate;
 }
 
-int TZip::CompressFiles(const std::string& archive, bool makeWritable) {
+std::unique_ptr<engine::ArchiveFormatWriter> TZip::NewFormatWriter(const std::string&) {
     engine::zip::ZipWriteSettings settings;
     settings.storeOnly = CompressMethod == cmStore;
     settings.deflateType = DeflateType;
@@ -20,10 +21,9 @@ int TZip::CompressFiles(const std::string& archive, bool makeWritable) {
     settings.nameEncoding = NameEncoding;
     settings.encryption = Encryption == zeTraditional ? engine::zip::Encryption::Traditional
                                                       : engine::zip::Encryption::Aes256;
-    engine::zip::ZipFormatWriter writer(settings);
-    const int processed = UpdateArchive(archive, makeWritable, writer);
+    auto writer = std::make_unique<engine::ConfiguredWriter<engine::zip::ZipWriteSettings, engine::zip::ZipFormatWriter>>(settings);
     engine::SecureClear(settings.password);
-    return processed;
+    return writer;
 }
 
 int TZip::GetZipCommentLength() {

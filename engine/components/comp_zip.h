@@ -15,6 +15,7 @@ enum TZipEncryption : uint8_t {
 
 class TZip : public TCompBase {
 public:
+    std::unique_ptr<engine::ArchiveFormatWriter> NewFormatWriter(const std::string& archive) override;
     explicit TZip(std::string name = "Zip1")
         : TCompBase(std::move(name), atZip, ".zip", cmDeflate) {}
 
@@ -33,7 +34,6 @@ protected:
         : TCompBase(std::move(name), type, std::move(defaultExt), cmDeflate) {}
 
     bool SupportsMethod(TCompressMethod method) const override;
-    int CompressFiles(const std::string& archive, bool makeWritable) override;
 };
 
 class TJar : public TZip {

@@ -259,7 +259,7 @@ int ExtractionRun::run() {
 bool ExtractionRun::selectionFits() {
     const std::string where = c_.ExtractDir.empty() ? std::string(".") : c_.ExtractDir;
     const int64_t room = freeBytesBelow(where);
-    if (room < 0 || listingDecodesEverything(c_.ArcType())) return true;
+    if (room < 0 || !c_.WeighWholeSelection || listingDecodesEverything(c_.ArcType())) return true;
     auto lister = c_.OpenReaderQuietly();
     if (!lister) return true;  // the run itself reports why it cannot be read
     uint64_t declared = 0;

@@ -39,6 +39,9 @@ public:
     bool CreateStoredDirs = true;
     std::vector<std::string> Passwords;
     int PasswordAttempts = 3;
+    // Weigh the whole selection against the free space before anything is written (false: each
+    // entry as it comes, for a caller that takes every file away as soon as it is extracted).
+    bool WeighWholeSelection = true;
     // Copied from the lister by the window; the extractor reads the archive comment itself.
     int ZipCmntBufSize = 0;
 

@@ -5,6 +5,7 @@
 #include "common/source_file.h"
 #include "engine/formats/uue/uu_encoder.h"
 #include "engine/writing/output_file.h"
+#include "engine/writing/source_gathering.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,10 +37,31 @@ std::string storedName(const std::string& input, std::string defaultDir) {
     return baseName(input);
 }
 
+bool hasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
 bool hasExtension(const std::string& path) {
     const std::string name = baseName(path);
     const size_t dot = name.rfind('.');
     return dot != std::string::npos && dot > 0;
+}
+
+std::string outputName(const std::string& path, const std::string& defaultExt) {
+    return hasExtension(path) ? path : path + defaultExt;
+}
+
+// The text of one of several inputs (a mask): in out's folder (out itself when it is a folder),
+// named after the input with out's extension ("*.xxe", "all.uue") or else defaultExt. A single
+// match of a mask takes out as its name unless out is a folder or a mask itself.
+std::string outputFor(const std::string& input, const std::string& out, const std::string& defaultExt, size_t inputs) {
+    struct stat st {};
+    const bool folder = !out.empty() && (out.back() == '/' || (::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
+    if (!folder && inputs == 1 && !hasWildcard(baseName(out))) return outputName(out, defaultExt);
+    std::string where = folder ? out : out.substr(0, out.rfind('/') == std::string::npos ? 0 : out.rfind('/') + 1);
+    if (!where.empty() && where.back() != '/') where.push_back('/');
+    const std::string name = folder ? std::string() : baseName(out);
+    const size_t dot = name.rfind('.');
+    const std::string ext = dot != std::string::npos && dot > 0 ? name.substr(dot) : defaultExt;
+    return where + baseName(input) + ext;
 }
 
 // Writes the volumes one after the other as the encoded lines arrive.
@@ -100,11 +122,38 @@ int TUUEncode::Compress() {
         RaiseError(errRequiredProperty, input, input.empty() ? "ArchiveFile" : "OutFilename");
         return 0;
     }
-    const std::string output = hasExtension(OutFilename) ? OutFilename : OutFilename + DefaultExt;
+    if (!hasWildcard(baseName(input))) return EncodeFile(input, outputName(OutFilename, DefaultExt), 1) ? 1 : 0;
+
+    // A mask: every matching file of its folder, each into a text of its own.
+    engine::GatherOptions options;
+    options.fileSpec = {input};
+    options.recurseDirs = false;
+    engine::GatherEvents events;
+    events.error = [this](int code, const std::string& file) { RaiseError(code, file); };
+    std::vector<std::string> inputs;
+    for (const engine::SourceItem& item : engine::gatherSources(options, events))
+        if (!item.isFolder()) inputs.push_back(item.diskPath);
+    if (inputs.empty()) {
+        RaiseError(errFileNotFound, input);
+        return 0;
+    }
+    int encoded = 0;
+    for (const std::string& file : inputs) {
+        if (CancelRequested()) {
+            RaiseError(errUserCanceled, file);
+            break;
+        }
+        if (EncodeFile(file, outputFor(file, OutFilename, DefaultExt, inputs.size()), static_cast<int>(inputs.size())))
+            ++encoded;
+    }
+    return encoded;
+}
+
+bool TUUEncode::EncodeFile(const std::string& input, const std::string& output, int count) {
     SourceFile source;
     if (const SourceStatus s = source.open(input); s != SourceStatus::Ok) {
         RaiseError(s == SourceStatus::Missing ? errFileNotFound : errOpeningFile, input, sourceStatusText(s));
-        return 0;
+        return false;
     }
 
     const engine::TextEncoder encoder(encodingFor(CompressMethod));
@@ -113,7 +162,7 @@ int TUUEncode::Compress() {
         engine::PlanVolumes(encoder, source.size(), begin.size(), uint64_t(std::max(KBytesPerVolume, 0)) * 1024);
     if (plan.volumeStarts.empty()) {
         RaiseError(errRequiredProperty, output, "KBytesPerVolume is too small for one line");
-        return 0;
+        return false;
     }
     std::vector<std::string> names;
     for (size_t i = 0; i < plan.volumeStarts.size(); ++i) {
@@ -122,7 +171,7 @@ int TUUEncode::Compress() {
         if (::stat(names.back().c_str(), &st) == 0 && ::stat(input.c_str(), &in) == 0 && st.st_dev == in.st_dev &&
             st.st_ino == in.st_ino) {
             RaiseError(errSameInOutNames, names.back());
-            return 0;
+            return false;
         }
     }
     // Ask about every existing part before anything is written.
@@ -134,20 +183,20 @@ int TUUEncode::Compress() {
         else if (OnFileExists) OnFileExists(*this, name, DateTimeFromUnix(st.st_mtime), answer);
         if (CancelRequested()) {
             RaiseError(errUserCanceled, name);
-            return 0;
+            return false;
         }
         if (answer != omOverwrite) {
             RaiseError(errSkippedFile, input, name);
-            return 0;
+            return false;
         }
     }
 
     if (OnActivate) OnActivate(*this);
     bool extract = true;
-    if (OnBegin) OnBegin(*this, input, 1, extract);
+    if (OnBegin) OnBegin(*this, input, count, extract);
     if (!extract) {
         if (OnDeactivate) OnDeactivate(*this);
-        return 0;
+        return false;
     }
     VolumeWriter writer(names);
     engine::WriteFailure failure;
@@ -217,12 +266,13 @@ int TUUEncode::Compress() {
         else RaiseError(errReadingFile, input, sourceStatusText(status));
         if (OnEnd) OnEnd(*this, input, false);
         if (OnDeactivate) OnDeactivate(*this);
-        return 0;
+        return false;
     }
-    volumes_ = writer.written();
+    const std::vector<std::string>& written = writer.written();
+    volumes_.insert(volumes_.end(), written.begin(), written.end());
     if (OnEnd) OnEnd(*this, input, true);
     if (OnDeactivate) OnDeactivate(*this);
-    return 1;
+    return true;
 }
 
 }  // namespace norvane

@@ -30,7 +30,10 @@ public:
     TDeleteOptions DeleteOptions = doAllowUndo;  // kept for the window; the input is never removed
     bool WriteTableToFile = false;               // kept for the window; no table line is written
 
-    // Encodes ArchiveFile. Returns the number of files encoded (0 or 1); errors go to OnError.
+    // Encodes ArchiveFile: one file, or with a mask in its name ("/data/*.txt") every matching
+    // file of that folder, each into its own text named after it, with OutFilename's extension,
+    // in OutFilename's folder (or in OutFilename, when that is a folder). Returns the number of
+    // files encoded; errors go to OnError.
     int Compress();
     // The volume files the last Compress wrote, in order.
     const std::vector<std::string>& Volumes() const { return volumes_; }
@@ -40,6 +43,9 @@ public:
     TOnEnd OnEnd;
 
 private:
+    // Encodes one file into output (volumes named after it); count: files in this operation.
+    bool EncodeFile(const std::string& input, const std::string& output, int count);
+
     std::vector<std::string> volumes_;
 };
 

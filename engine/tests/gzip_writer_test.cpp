@@ -5,6 +5,9 @@
 #include "engine/formats/gzip/gzip_writer.h"
 #include "writer_test_support.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace norvane;
 using namespace norvane::engine;
 using namespace writer_test;
@@ -81,4 +84,32 @@ TEST(GzipWriter, CancelledWriteKeepsTheExistingTarget) {
     EXPECT_EQ(failure.code, errUserCanceled);
     EXPECT_EQ(readFile(tmp / "big.bin.gz"), "the old target");
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 2);
+}
+
+// The compressing end of a pipe deflates in pieces on several threads: whatever the length (no
+// piece, part of one, several with a short last one), gzip reads one member with the same bytes.
+TEST(GzipStream, PiecesJoinIntoOneMemberGzipReads) {
+    if (run("command -v gzip").status != 0) GTEST_SKIP() << "gzip missing";
+    TempFolder dir;
+    for (const size_t size : {size_t{0}, size_t{5000}, size_t{3 * 1024 * 1024 + 777}}) {
+        SCOPED_TRACE(size);
+        // Half repeats (matches reach back into the piece before), half noise.
+        std::string data = randomBytes(size / 2, static_cast<unsigned>(size));
+        data += data.substr(0, size - data.size());
+        const std::string in = dir / "in", packed = dir / "in.gz";
+        writeFile(in, data);
+        const int inFd = ::open(in.c_str(), O_RDONLY);
+        const int outFd = ::open(packed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(inFd, 0);
+        ASSERT_GE(outFd, 0);
+        OutputFile out(outFd, packed);
+        WriteFailure failure;
+        EXPECT_TRUE(gzip::writeGzipStream(inFd, out, "in.tar", 1700000000, {}, &failure));
+        ::close(inFd);
+        ::close(outFd);
+        EXPECT_EQ(run("gzip -t " + shellQuoted(packed)).status, 0);
+        EXPECT_EQ(run("gzip -dc " + shellQuoted(packed) + " > " + shellQuoted(dir / "back") + " && cmp " +
+                      shellQuoted(dir / "back") + " " + shellQuoted(in)).status, 0);
+        EXPECT_NE(run("gzip -lN " + shellQuoted(packed)).output.find("in.tar"), std::string::npos);
+    }
 }

@@ -175,3 +175,34 @@ TEST(UuEncoder, ExistingOutputsAreAskedAboutFirst) {
     e = Encode(t / "in.bin", t / "in.bin", cmUUEncode);
     EXPECT_EQ(e.errors, std::vector<int>{errSameInOutNames});
 }
+
+TEST(UuEncoder, AMaskEncodesEveryMatchingFileIntoItsOwnText) {
+    TempDir t;
+    WriteFile(t / "in/a.txt", Bytes(3000, 1));
+    WriteFile(t / "in/b.txt", Bytes(70, 2));
+    WriteFile(t / "in/c.bin", Bytes(10, 3));
+    WriteFile(t / "in/sub/d.txt", Bytes(10, 4));  // masks do not reach into subfolders
+    struct Case {
+        std::string out;
+        std::vector<std::string> texts;  // relative to t
+    };
+    for (const Case& c : {Case{t / "texts/", {"texts/a.txt.uue", "texts/b.txt.uue"}},
+                          Case{t / "texts/*.xxe", {"texts/a.txt.xxe", "texts/b.txt.xxe"}},
+                          Case{t / "texts/all.b64", {"texts/a.txt.b64", "texts/b.txt.b64"}}}) {
+        SCOPED_TRACE(c.out);
+        std::filesystem::remove_all(t / "texts");
+        std::filesystem::create_directories(t / "texts");
+        const Encoded e = Encode(t / "in/*.txt", c.out, cmUUEncode);
+        EXPECT_EQ(e.result, 2);
+        EXPECT_TRUE(e.errors.empty());
+        std::vector<std::string> expected;
+        for (const std::string& rel : c.texts) expected.push_back(t / rel);
+        EXPECT_EQ(e.volumes, expected);
+        EXPECT_EQ(DecodeOurs(ReadFile(expected[0]), "a.txt"), Bytes(3000, 1));
+        EXPECT_EQ(DecodeOurs(ReadFile(expected[1]), "b.txt"), Bytes(70, 2));
+    }
+    // A mask that matches nothing is an error, not an empty success.
+    const Encoded none = Encode(t / "in/*.doc", t / "texts/", cmUUEncode);
+    EXPECT_EQ(none.result, 0);
+    EXPECT_EQ(none.errors, std::vector<int>{errFileNotFound});
+}

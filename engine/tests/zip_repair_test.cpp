@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <set>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "common/byte_order.h"
 #include "common/crc.h"
@@ -253,4 +256,39 @@ TEST(ZipRepair, RebuildsDamagedArchivesFromZipAndFromOurWriter) {
             EXPECT_EQ(files_kept, files.size() - d.lost.size());
         }
     }
+}
+
+// An entry of more than 4 GiB needs zip64 sizes; cut off from its directory, the repaired archive
+// must still carry them. The file is sparse and deflates to a few MiB, so the test needs little
+// room; it runs where the temporary folder has a few hundred MiB free.
+TEST(ZipRepair, AnEntryBeyond4GiBKeepsItsZip64Sizes) {
+    if (!HaveTool("unzip")) GTEST_SKIP() << "unzip missing";
+    TempDir t;
+    struct statvfs room {};
+    if (::statvfs(t.path().c_str(), &room) != 0 || uint64_t(room.f_bavail) * room.f_frsize < (512ull << 20))
+        GTEST_SKIP() << "less than 512 MiB free in " << t.path();
+    constexpr uint64_t kSize = (4ull << 30) + 12345;
+    {
+        std::ofstream(t / "zeros.bin");
+        ASSERT_EQ(::truncate((t / "zeros.bin").c_str(), static_cast<off_t>(kSize)), 0);
+    }
+    TZip writer;
+    writer.SetArchiveFile(t / "big.zip");
+    writer.DeflateType = dtDeflateS;
+    writer.FileSpec = {t / "zeros.bin"};
+    writer.OnRead = [](TArcComponent&, int, int) {};
+    ASSERT_EQ(writer.Compress(), 1);
+    std::string bytes = ReadFile(t / "big.zip");
+    bytes.resize(Find(bytes, std::string("PK\1\2", 4)));
+    WriteFile(t / "damaged.zip", bytes);
+    ::unlink((t / "big.zip").c_str());
+
+    const Repair r = RunRepair(t / "damaged.zip", t / "fixed.zip");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.verdicts, (std::vector<Verdict>{{"zeros.bin", true}}));
+    EXPECT_TRUE(r.damaged.empty());
+    EXPECT_TRUE(Shell("unzip -tq '" + t / "fixed.zip" + "' >/dev/null"));
+    const Listing l = List(t / "fixed.zip");
+    ASSERT_EQ(l.entries.size(), 1u);
+    EXPECT_EQ(l.entries[0].UnpackedSize, kSize);
 }

@@ -20,9 +20,9 @@ void startWriteBack(int fd, loff_t from, loff_t to) {
     if (to > from) ::sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
 }
 
-bool writeAll(int fd, const char* data, size_t size, uint64_t offset, int* err) {
+bool writeAll(int fd, const char* data, size_t size, uint64_t offset, int* err, bool append = false) {
     while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        const ssize_t n = append ? ::write(fd, data, size) : ::pwrite(fd, data, size, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
             *err = errno;
@@ -45,7 +45,8 @@ int writeErrorCode(int err) {
     return (err == ENOSPC || err == EDQUOT || err == EFBIG) ? errDiskFull : errWritingFile;
 }
 
-OutputFile::OutputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+OutputFile::OutputFile(int fd, std::string name, Mode mode)
+    : fd_(fd), appendOnly_(mode == Mode::AppendOnly), name_(std::move(name)) {
     buffer_.reserve(kBufferLimit);
 }
 
@@ -64,7 +65,7 @@ bool OutputFile::write(const void* data, size_t size) {
 bool OutputFile::flush() {
     if (failed()) return false;
     int err = 0;
-    if (!writeAll(fd_, buffer_.data(), buffer_.size(), flushed_, &err)) return fail(err);
+    if (!writeAll(fd_, buffer_.data(), buffer_.size(), flushed_, &err, appendOnly_)) return fail(err);
     flushed_ += buffer_.size();
     buffer_.clear();
     return true;
@@ -79,6 +80,7 @@ bool OutputFile::patch(uint64_t offset, const void* data, size_t size) {
         if (at >= flushed_) {
             buffer_[at - flushed_] = bytes[i];
         } else {
+            if (appendOnly_) return fail(ESPIPE);
             int err = 0;
             const size_t onDisk = static_cast<size_t>(std::min<uint64_t>(size - i, flushed_ - at));
             if (!writeAll(fd_, bytes + i, onDisk, at, &err)) return fail(err);
@@ -93,7 +95,7 @@ bool OutputFile::copyFrom(int inFd, uint64_t inOffset, uint64_t size) {
     loff_t in = static_cast<loff_t>(inOffset);
     loff_t out = static_cast<loff_t>(flushed_);
     uint64_t left = size;
-    bool kernelCopy = true;
+    bool kernelCopy = !appendOnly_;
     while (left > 0 && kernelCopy) {
         const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, kCopyStep));
         const loff_t stepStart = out;
@@ -128,7 +130,7 @@ bool OutputFile::copyFrom(int inFd, uint64_t inOffset, uint64_t size) {
             return false;
         }
         int err = 0;
-        if (!writeAll(fd_, buf.data(), static_cast<size_t>(n), static_cast<uint64_t>(out), &err))
+        if (!writeAll(fd_, buf.data(), static_cast<size_t>(n), static_cast<uint64_t>(out), &err, appendOnly_))
             return fail(err);
         in += n;
         out += n;
@@ -144,6 +146,7 @@ bool OutputFile::truncate(uint64_t offset) {
     if (offset >= flushed_) {
         buffer_.resize(static_cast<size_t>(offset - flushed_));
     } else {
+        if (appendOnly_) return fail(ESPIPE);
         buffer_.clear();
         flushed_ = offset;
         if (::ftruncate(fd_, static_cast<off_t>(offset)) != 0) return fail(errno);

@@ -1,6 +1,8 @@
 // The temporary archive being written: buffered appends, patching of headers already written
 // (sizes and checksums are known only after an entry's data), and raw copies of byte ranges from
 // the old archive, which go through copy_file_range so kept entries never pass through user space.
+// An append-only output (a pipe into a compressor) takes plain appends and copies only: patches
+// and truncation are refused once the bytes concerned have left the buffer.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +15,9 @@ namespace norvane::engine {
 
 class OutputFile {
 public:
+    enum class Mode { Seekable, AppendOnly };
     // fd is borrowed; name is used in failure reports.
-    OutputFile(int fd, std::string name);
+    OutputFile(int fd, std::string name, Mode mode = Mode::Seekable);
     ~OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -40,6 +43,7 @@ private:
     bool fail(int err);
 
     int fd_;
+    bool appendOnly_;
     std::string name_;
     std::string buffer_;
     uint64_t position_ = 0;

@@ -53,6 +53,9 @@ public:
                           DataProgress& progress, WriteFailure* failure) = 0;
     // Writes what follows the entries (a ZIP's central directory, a tar's end blocks).
     virtual bool finish(OutputFile& out, WriteFailure* failure) = 0;
+    // Whether the sources must stay on disk until finish() (a format that reads them only then);
+    // otherwise each is done with once addEntry returns.
+    virtual bool readsSourcesAtFinish() const { return false; }
 };
 
 class UpdateEvents {

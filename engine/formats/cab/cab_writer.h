@@ -42,6 +42,8 @@ public:
     bool addEntry(const SourceItem& item, const std::string& storedName, OutputFile& out,
                   DataProgress& progress, WriteFailure* failure) override;
     bool finish(OutputFile& out, WriteFailure* failure) override;
+    // libgcab reads the new files by their paths while the cabinet is written.
+    bool readsSourcesAtFinish() const override { return true; }
 
 private:
     struct State;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/model/enums.h"
+#include "engine/writing/output_file.h"
 #include "engine/writing/update_job.h"
 
 namespace norvane::engine::gzip {
@@ -22,5 +23,12 @@ bool holdsTarArchive(const std::string& gzipPath);
 bool writeGzipFile(const SourceItem& source, const std::string& target, const std::string& tempDir,
                    const GzipWriteSettings& settings, DataProgress& progress,
                    WriteFailure* failure);
+
+// Compresses everything read from inFd, up to its end, into out as one gzip member whose header
+// names `name` with modification time mtime: the compressing end of a pipe, deflating on every
+// core. After a failure the rest is still read, so the writer on the other end is never left
+// waiting.
+bool writeGzipStream(int inFd, OutputFile& out, const std::string& name, time_t mtime,
+                     const GzipWriteSettings& settings, WriteFailure* failure);
 
 }  // namespace norvane::engine::gzip
