@@ -18,6 +18,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace norvane::text {
 using codec::RangeDecoder;
 using codec::RangeEncoder;
@@ -280,7 +284,23 @@ uint32_t Model::find(uint32_t c, uint8_t symbol) {
     Ctx* x = ctx(c);
     if (x->lastIndex == 0) return x->one.symbol == symbol ? c + 2 : 0;
     const Sym* s = listOf(x);
-    for (int i = 0; i <= x->lastIndex; ++i)
+    const int n = x->lastIndex + 1;
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight entries (48 bytes) at a time: compare every byte, keep the bits of the symbol bytes.
+    const __m128i wanted = _mm_set1_epi8(char(symbol));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s);
+    for (; i + 8 <= n; i += 8) {
+        const uint8_t* p = bytes + size_t(i) * sizeof(Sym);
+        const uint64_t equal =
+            uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted)))) |
+            uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), wanted)))) << 16 |
+            uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), wanted)))) << 32;
+        if (const uint64_t hit = equal & 0x041041041041ull)
+            return x->many.list + uint32_t(i * int(sizeof(Sym)) + __builtin_ctzll(hit));
+    }
+#endif
+    for (; i < n; ++i)
         if (s[i].symbol == symbol) return x->many.list + uint32_t(i) * sizeof(Sym);
     return 0;
 }
