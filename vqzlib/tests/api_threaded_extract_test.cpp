@@ -1,7 +1,7 @@
-// Extracting with entries decoded ahead on worker threads (the default) against one entry at a
-// time (NORVANE_THREADS=1): the same files and the same events in the same order, with overwrite
-// questions, damaged entries and passed-over entries in the mix; a stop at any point gives the
-// same result either way and leaves no file that was not reported as done.
+// Extracting and testing with entries decoded ahead on worker threads (the default) against one
+// entry at a time (NORVANE_THREADS=1): the same files, results and events in the same order, with
+// overwrite questions, damaged entries and passed-over entries in the mix; a stop at any point
+// gives the same result either way and leaves no file that was not reported as done.
 #include "vqz_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +206,24 @@ TEST_F(ThreadedExtract, AStopAnywhereGivesTheSameResultAndNoFileNotDone) {
             if (content == "<dir>") continue;
             EXPECT_TRUE(expected.count(rel) && expected[rel] == content) << rel;
         }
+    }
+}
+
+TEST_F(ThreadedExtract, TestingGivesTheSameResultAndEvents) {
+    for (const char* archive : {"good.vqz", "damaged.vqz"}) {
+        SCOPED_TRACE(archive);
+        std::vector<int32_t> results;
+        std::vector<std::vector<Event>> events;
+        for (const char* threads : {"1", "0"}) {
+            setenv("NORVANE_THREADS", threads, 1);
+            Recorder rec;
+            results.push_back(VqzTestFiles((dir_ / archive).c_str(), Recorder::callback, 4));
+            events.push_back(rec.events);
+        }
+        EXPECT_EQ(results[0], std::string(archive) == "good.vqz" ? 0 : 10);
+        EXPECT_EQ(results[1], results[0]);
+        expectSameEvents(events[1], events[0]);
+        EXPECT_EQ(events[0].size(), entriesOf(readFile(dir_ / archive)).size());
     }
 }
 
