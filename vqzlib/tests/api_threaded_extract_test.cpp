@@ -15,17 +15,6 @@ using namespace vqztest;
 
 namespace {
 
-// Every file below root, relative, with its content.
-std::map<std::string, Bytes> tree(const fs::path& root) {
-    std::map<std::string, Bytes> files;
-    if (!fs::exists(root)) return files;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(e.path(), root).string();
-        files[rel] = e.is_directory() ? "<dir>" : readFile(e.path().string());
-    }
-    return files;
-}
-
 // The entries of an archive without comments, each as its bytes; a file entry can be rebuilt
 // from its parts with a different header.
 struct RawEntry {
