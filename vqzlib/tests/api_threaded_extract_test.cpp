@@ -49,7 +49,10 @@ std::vector<RawEntry> entriesOf(const Bytes& archive) {
 
 class ThreadedExtract : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // The tree and its archives are made once for the suite.
+    static void SetUpTestSuite() {
+        tree_ = new TempDir;
+        const TempDir& dir_ = *tree_;
         // Files of several kinds and sizes, so different codecs run and finish out of order; one
         // large enough to be streamed in its turn rather than decoded ahead.
         writeFile(dir_ / "src/readme.txt", textBytes(300000, 1));
@@ -84,6 +87,10 @@ protected:
         }
         ASSERT_GT(files, 10);
         writeFile(dir_ / "damaged.vqz", build::archive(damaged));
+    }
+    static void TearDownTestSuite() {
+        delete tree_;
+        tree_ = nullptr;
     }
     void TearDown() override { unsetenv("NORVANE_THREADS"); }
 
@@ -133,7 +140,8 @@ protected:
         }
     }
 
-    TempDir dir_;
+    static inline TempDir* tree_ = nullptr;
+    const TempDir& dir_ = *tree_;
 };
 
 // Overwrite questions answered yes, no, yes: entries passed over after being decoded ahead.
