@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 
 namespace norvane::vqz {
 namespace {
@@ -75,7 +76,12 @@ void DecodeAhead::work() {
         slot.counted = true;
         bytesAhead_ += slot.bytes;
         lock.unlock();
-        std::unique_ptr<DecodedAhead> decoded = decodeIntoMemory(archiveFd_, *entries_[index], workFolder_, slot.stop);
+        std::unique_ptr<DecodedAhead> decoded;
+        try {
+            decoded = decodeIntoMemory(archiveFd_, *entries_[index], workFolder_, slot.stop);
+        } catch (const std::exception&) {
+            decoded.reset();  // out of memory: the entry is decoded in its turn instead
+        }
         lock.lock();
         slot.done = true;
         slot.result = std::move(decoded);
@@ -85,8 +91,8 @@ void DecodeAhead::work() {
 }
 
 std::unique_ptr<DecodedAhead> DecodeAhead::take(size_t index) {
-    if (index >= entries_.size()) return nullptr;
     std::unique_lock<std::mutex> lock(mutex_);
+    if (index >= entries_.size() || index < consumed_) return nullptr;  // not one still to come
     // Entries the writer passed over will not be asked for: stop them and drop what they hold.
     for (size_t i = consumed_; i < index; ++i) {
         Slot& skipped = *slots_[i];
