@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
     const auto result = flow.Run(job);
     const double addMs = Milliseconds(clock);
     const double stallMs = stalls.stop();
-    std::printf("window add: %s in %.0f ms, longest time without painting %.0f ms\n",
-                result.ok() ? "ok" : result.message.c_str(), addMs, stallMs);
+    std::printf("window add: %s in %.0f ms, longest time without painting %.0f ms (from %.0f ms)\n",
+                result.ok() ? "ok" : result.message.c_str(), addMs, stallMs, stalls.longestAt());
     if (!result.ok()) return 1;
 
     // Cancel: the same folder once more into a copy of the archive, Cancel pressed after a second.

@@ -24,7 +24,10 @@ public:
     StallMeter() {
         connect(&timer_, &QTimer::timeout, this, [this] {
             const double now = Milliseconds(clock_);
-            longest_ = std::max(longest_, now - last_);
+            if (now - last_ > longest_) {
+                longest_ = now - last_;
+                longestAt_ = last_;
+            }
             last_ = now;
         });
     }
@@ -32,17 +35,23 @@ public:
         clock_.start();
         last_ = 0;
         longest_ = 0;
+        longestAt_ = 0;
         timer_.start(5);
     }
     double stop() {
         const double now = Milliseconds(clock_);
-        longest_ = std::max(longest_, now - last_);
+        if (now - last_ > longest_) {
+            longest_ = now - last_;
+            longestAt_ = last_;
+        }
         timer_.stop();
         return longest_;
     }
+    // When the longest gap began, in milliseconds after start().
+    double longestAt() const { return longestAt_; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
-    double last_ = 0, longest_ = 0;
+    double last_ = 0, longest_ = 0, longestAt_ = 0;
 };

@@ -95,7 +95,8 @@ Result notAnArchive(const std::string& archive) {
 
 // The running job's bookkeeping, shared by the event handlers.
 struct Tally {
-    int failures = 0;
+    int failures = 0;        // entries that failed
+    int archiveErrors = 0;   // errors of the archive itself (a damaged header, a failed write)
     bool cancelled = false;
     int firstCode = 0;
     int wrongPasswords = 0;   // typed answers the archive refused
@@ -427,7 +428,8 @@ private:
                 ++tally_.wrongPasswords;
                 return;
             }
-            ++tally_.failures;
+            const bool ofTheArchive = file.empty() || file == s.ArchiveFile();
+            ++(ofTheArchive ? tally_.archiveErrors : tally_.failures);
             if (!tally_.firstCode) tally_.firstCode = code;
             observer.itemFailed(step, file.empty() ? s.ArchiveFile() : file, errorText(code, x));
         };
@@ -435,6 +437,17 @@ private:
             observer.progress(byFile, byArchive);
             stopWhenInterrupted(s, observer);
         };
+    }
+
+    bool failed() const { return tally_.failures || tally_.archiveErrors; }
+
+    // "3 entries failed the test", and whether the archive itself was at fault: an error that
+    // names no entry is not counted as one.
+    std::string failureSummary(const char* failureText) const {
+        std::string summary;
+        if (tally_.failures) summary = std::to_string(tally_.failures) + " " + failureText;
+        if (tally_.archiveErrors) summary += std::string(summary.empty() ? "" : "; ") + "the archive itself is at fault";
+        return summary;
     }
 
     bool stopWhenInterrupted(TArcComponent& c, SessionObserver& observer) {
@@ -479,7 +492,7 @@ private:
         if (!IsArchiveType(x.ArcType())) return notAnArchive(path());
         x.Extract();
         if (tally_.cancelled) return {Outcome::Cancelled, "stopped"};
-        if (tally_.failures) return {Outcome::Failed, std::to_string(tally_.failures) + " " + failureText};
+        if (failed()) return {Outcome::Failed, failureSummary(failureText)};
         return {};
     }
 
@@ -510,8 +523,7 @@ private:
             w.OnEnd = [&, step](TArcComponent&, const std::string& name, bool) { observer.itemDone(step, name, -1, -1); };
         w.Compress();
         if (tally_.cancelled) return {Outcome::Cancelled, "cancelled; the archive is unchanged"};
-        if (tally_.failures)
-            return {Outcome::Failed, std::to_string(tally_.failures) + " " + failureText + " in " + path()};
+        if (failed()) return {Outcome::Failed, failureSummary(failureText) + " in " + path()};
         return {};
     }
 

@@ -261,6 +261,24 @@ TEST_F(Sessions, StoppingEndsTheJobAndKeepsTheArchive) {
     }
 }
 
+TEST_F(Sessions, ATestCountsFailedEntriesApartFromTheArchiveItsFault) {
+    // The archive ends where its second entry should begin: the first entry passes, the missing
+    // directory is the archive's fault, and no entry is counted as failed for it.
+    const std::string archive = make("cut.zip");
+    std::string bytes = ReadText(archive);
+    const size_t second = bytes.find("PK\x03\x04", 4);
+    ASSERT_NE(second, std::string::npos);
+    bytes.resize(second);
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+
+    ScriptedObserver observer;
+    TestReport report;
+    const Result r = MakeSession(archive)->test(observer, report);
+    EXPECT_EQ(r.outcome, Outcome::ArchiveDamaged);
+    EXPECT_EQ(r.message.find("entries failed"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("the archive itself"), std::string::npos) << r.message;
+}
+
 TEST_F(Sessions, AMissingVolumeIsAskedFor) {
     if (std::system("command -v zip > /dev/null") != 0) GTEST_SKIP() << "no zip";
     std::string noise(300000, '\0');
