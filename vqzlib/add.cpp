@@ -15,9 +15,9 @@
 #include "vqzlib/operation.h"
 #include "vqzlib/scan.h"
 #include "vqzlib/selection.h"
+#include "vqzlib/worker_threads.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -249,16 +249,6 @@ private:
     std::unordered_map<size_t, size_t> jobIndex_;  // scan index -> job
 };
 
-// NORVANE_THREADS: worker threads that compress ahead; unset or 0 one per core, 1 none (each
-// file compressed in its turn on the caller's thread). The archive is the same either way.
-unsigned compressThreads() {
-    const char* value = std::getenv("NORVANE_THREADS");
-    if (!value || !*value) return 0;
-    char* end = nullptr;
-    const unsigned long n = std::strtoul(value, &end, 10);
-    return *end == '\0' && n <= 64 ? unsigned(n) : 0;
-}
-
 }  // namespace
 
 int32_t addFiles(const char* archive, const FileList* items, const AddOptions* options) {
@@ -281,7 +271,7 @@ int32_t addFiles(const char* archive, const FileList* items, const AddOptions* o
     ArchiveIndex old;
     FileHandle oldFile;
     if (existed && openAndWalk(archivePath, &oldFile, &old) != WalkStatus::Ok) return 3;
-    if (const unsigned threads = compressThreads(); threads != 1)
+    if (const unsigned threads = workerThreadsSetting(); threads != 1)
         update.compressAhead(existed ? &old : nullptr, pending, threads);
     if (existed) {
         if (!update.updateOldEntries(oldFile.get(), old, pending)) return -1;

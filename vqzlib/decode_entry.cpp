@@ -2,7 +2,9 @@
 // or they are under 1 MiB and not LZMA; otherwise through a work file ("VQZ" prefix) in the work
 // folder, or the system temporary folder when the work folder refuses one. Either way their CRC-32
 // is taken on the way and a mismatch stops the entry before any codec sees the bytes. The chunk
-// callback, like the compression one, reaches its target through a process-wide pointer.
+// callback, like the compression one, reaches its target through a per-thread pointer, so that
+// entries can be decoded ahead on worker threads: their chunks are then kept in memory and later
+// go through the same writing and reporting as a decode in turn.
 #include "vqzlib/decode_entry.h"
 
 #include "common/crc.h"
@@ -11,6 +13,7 @@
 #include "vqzlib/operation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -27,11 +30,18 @@ struct DecodeSink {
     int64_t written = 0;   // bytes as the codec gave them
     int64_t limit = 0;
     const ExtractProgress* progress = nullptr;  // null: no progress events
+    DecodedAhead* recording = nullptr;          // set: chunks are kept, nothing written or raised
+    const std::atomic<bool>* stop = nullptr;    // with recording: true stops the codec
     uint8_t tail[kWaveHeader] = {};  // the last 44 bytes written, for the wave fix
     bool overrun = false, writeFailed = false, stopped = false;
 };
 
-DecodeSink* g_sink = nullptr;
+thread_local DecodeSink* g_sink = nullptr;
+
+struct SinkScope {
+    explicit SinkScope(DecodeSink* s) { g_sink = s; }
+    ~SinkScope() { g_sink = nullptr; }
+};
 
 void keepTail(DecodeSink* s, const uint8_t* p, size_t n) {
     if (n >= kWaveHeader) {
@@ -42,7 +52,7 @@ void keepTail(DecodeSink* s, const uint8_t* p, size_t n) {
     }
 }
 
-bool writeDecoded(DecodeSink* s, const uint8_t* p, size_t n) {
+bool putDecoded(DecodeSink* s, const uint8_t* p, size_t n) {
     if (static_cast<int64_t>(n) > s->limit - s->written) {
         s->overrun = true;
         return false;
@@ -67,12 +77,33 @@ int32_t reportProgress(DecodeSink* s, int64_t done, int64_t total, intptr_t user
     return reply;
 }
 
+// One chunk of decoded bytes, written and reported; the reply goes back to the codec.
+int32_t takeChunk(DecodeSink* s, const uint8_t* p, int32_t length, int32_t done, int32_t total, intptr_t context) {
+    if (p && length > 0 && !putDecoded(s, p, static_cast<size_t>(length))) return 0;
+    if (total <= 0) return s->progress ? raiseEvent(evProgress, context) : rcContinue;
+    return reportProgress(s, done, total, context);
+}
+
+// One chunk kept for later; past the entry's size the codec is stopped as writing would stop it.
+int32_t recordChunk(DecodeSink* s, intptr_t context, const DLL_CALLBACK_DE_STRUCT* c) {
+    if (s->stop->load(std::memory_order_relaxed)) return 0;
+    DecodedAhead& r = *s->recording;
+    const int64_t n = c->chunk && c->length > 0 ? c->length : 0;
+    if (n > s->limit - s->written) {
+        r.overrun = true;
+        return 0;
+    }
+    r.bytes.insert(r.bytes.end(), c->chunk, c->chunk + n);
+    s->written += n;
+    r.chunks.push_back({r.bytes.size(), c->done, c->total, context});
+    return 1;
+}
+
 int32_t NORVANE_STDCALL decodeChunk(intptr_t context, DLL_CALLBACK_DE_STRUCT* c) {
     DecodeSink* s = g_sink;
     if (!s || !c) return 0;
-    if (c->chunk && c->length > 0 && !writeDecoded(s, c->chunk, static_cast<size_t>(c->length))) return 0;
-    if (c->total <= 0) return s->progress ? raiseEvent(evProgress, context) : rcContinue;
-    return reportProgress(s, c->done, c->total, context);
+    if (s->recording) return recordChunk(s, context, c);
+    return takeChunk(s, c->chunk, c->length, c->done, c->total, context);
 }
 
 // Level 0: the stored bytes are the file's; copied (and their CRC-32 taken) piece by piece, with
@@ -86,7 +117,7 @@ DecodeOutcome copyStored(int archiveFd, const WalkEntry& e, DecodeSink* s) {
         if (!readAt(archiveFd, e.dataOffset() + static_cast<uint64_t>(copied), piece.data(), n))
             return DecodeOutcome::Unreadable;
         crc.update(piece.data(), n);
-        if (!writeDecoded(s, piece.data(), n)) return s->writeFailed ? DecodeOutcome::WriteFailed : DecodeOutcome::BadData;
+        if (!putDecoded(s, piece.data(), n)) return s->writeFailed ? DecodeOutcome::WriteFailed : DecodeOutcome::BadData;
         copied += static_cast<int64_t>(n);
         if (reportProgress(s, copied, packed, operation().user) == 0) return DecodeOutcome::Stopped;
     }
@@ -143,32 +174,33 @@ bool sizeAgrees(const WalkEntry& e, int64_t decoded) {
     return decoded == expected;
 }
 
-}  // namespace
-
-DecodeOutcome decodeEntry(int archiveFd, const WalkEntry& e, int targetFd, const std::string& workFolder,
-                          const ExtractProgress* progress) {
-    // Sizes are 32-bit signed in the records: a header claiming 2 GiB or more cannot be right.
+// Sizes are 32-bit signed in the records: a header claiming 2 GiB or more cannot be right.
+bool sizesFit(const WalkEntry& e) {
     const uint32_t largest = static_cast<uint32_t>(kMaxArchiveBytes);
-    if (e.file.packedSize > largest || e.file.originalSize > largest) return DecodeOutcome::BadData;
+    return e.file.packedSize <= largest && e.file.originalSize <= largest;
+}
 
+DecodeSink sinkFor(const WalkEntry& e, int targetFd, const ExtractProgress* progress) {
     DecodeSink sink;
     sink.fd = targetFd;
     sink.progress = progress;
     // The wave codec's raw output carries its 44-byte header twice until the fix below.
     sink.limit = expectedDecodedSize(e) + (e.file.method == kMethodWave && e.file.level > 0 ? kWaveHeader : 0);
-    struct SinkScope {
-        explicit SinkScope(DecodeSink* s) { g_sink = s; }
-        ~SinkScope() { g_sink = nullptr; }
-    } scope(&sink);
+    return sink;
+}
 
-    if (e.file.level == 0) {
-        // The stored bytes are the file: the header's two sizes must agree.
-        if (e.file.packedSize != e.file.originalSize) return DecodeOutcome::BadData;
-        return copyStored(archiveFd, e, &sink);
-    }
+// How running an entry's codec went: an outcome when the entry ended before the codec ran,
+// otherwise the codec's result.
+struct CodecRun {
+    std::optional<DecodeOutcome> before;
+    int32_t result = 0;
+};
+
+// Checks the stored bytes of an entry with a level above 0 and runs its codec into the sink.
+CodecRun runCodec(int archiveFd, const WalkEntry& e, const std::string& workFolder, DecodeSink* sink) {
     if (e.file.packedSize == 0) {
-        if (e.file.crc != 0) return DecodeOutcome::BadCrc;  // the CRC-32 of no bytes
-        return e.file.originalSize == 0 ? DecodeOutcome::Ok : DecodeOutcome::BadData;
+        if (e.file.crc != 0) return {DecodeOutcome::BadCrc, 0};  // the CRC-32 of no bytes
+        return {e.file.originalSize == 0 ? DecodeOutcome::Ok : DecodeOutcome::BadData, 0};
     }
 
     DECOMPRESS_PARA_STRUCT para{};
@@ -185,27 +217,88 @@ DecodeOutcome decodeEntry(int archiveFd, const WalkEntry& e, int targetFd, const
                             (e.file.packedSize < kMemorySourceLimit && e.file.method != kMethodLzma);
     if (fromMemory) {
         memory.resize(e.file.packedSize);  // the walk saw these bytes inside the file
-        if (!readAt(archiveFd, e.dataOffset(), memory.data(), memory.size())) return DecodeOutcome::Unreadable;
+        if (!readAt(archiveFd, e.dataOffset(), memory.data(), memory.size())) return {DecodeOutcome::Unreadable, 0};
         storedCrc = norvane::crc32(memory.data(), memory.size());
         para.sourceKind = 0;
         para.data = memory.data();
     } else {
         if (const DecodeOutcome made = workFile.create(archiveFd, e, workFolder, &storedCrc); made != DecodeOutcome::Ok)
-            return made;
+            return {made, 0};
         para.sourceKind = 1;
         para.sourceFile = workFile.path().c_str();
     }
-    if (storedCrc != e.file.crc) return DecodeOutcome::BadCrc;
+    if (storedCrc != e.file.crc) return {DecodeOutcome::BadCrc, 0};
 
     const DeCompressFileFn decompress = decoderFor(e.file.method).decompress;
-    if (!decompress) return DecodeOutcome::BadData;
-    const int32_t done = decompress(&para, decodeChunk);
+    if (!decompress) return {DecodeOutcome::BadData, 0};
+    const SinkScope scope(sink);
+    return {std::nullopt, decompress(&para, decodeChunk)};
+}
+
+// The outcome once the codec has returned.
+DecodeOutcome finish(DecodeSink& sink, const WalkEntry& e, int32_t codecResult) {
     if (sink.stopped) return DecodeOutcome::Stopped;
     if (sink.writeFailed) return DecodeOutcome::WriteFailed;
-    if (done == 0 || sink.overrun) return DecodeOutcome::BadData;
+    if (codecResult == 0 || sink.overrun) return DecodeOutcome::BadData;
     int64_t decoded = sink.written;
     if (e.file.method == kMethodWave && !moveWaveHeaderToFront(sink, &decoded)) return DecodeOutcome::WriteFailed;
     return sizeAgrees(e, decoded) ? DecodeOutcome::Ok : DecodeOutcome::BadData;
+}
+
+}  // namespace
+
+DecodeOutcome decodeEntry(int archiveFd, const WalkEntry& e, int targetFd, const std::string& workFolder,
+                          const ExtractProgress* progress) {
+    if (!sizesFit(e)) return DecodeOutcome::BadData;
+    DecodeSink sink = sinkFor(e, targetFd, progress);
+    if (e.file.level == 0) {
+        // The stored bytes are the file: the header's two sizes must agree.
+        if (e.file.packedSize != e.file.originalSize) return DecodeOutcome::BadData;
+        const SinkScope scope(&sink);
+        return copyStored(archiveFd, e, &sink);
+    }
+    const CodecRun run = runCodec(archiveFd, e, workFolder, &sink);
+    return run.before ? *run.before : finish(sink, e, run.result);
+}
+
+std::unique_ptr<DecodedAhead> decodeIntoMemory(int archiveFd, const WalkEntry& e, const std::string& workFolder,
+                                               const std::atomic<bool>& stop) {
+    auto decoded = std::make_unique<DecodedAhead>();
+    if (!sizesFit(e)) {
+        decoded->before = DecodeOutcome::BadData;
+        return decoded;
+    }
+    if (e.file.level == 0) return nullptr;  // a plain copy: nothing to gain ahead
+    DecodeSink sink = sinkFor(e, -1, nullptr);
+    sink.recording = decoded.get();
+    sink.stop = &stop;
+    decoded->bytes.reserve(static_cast<size_t>(sink.limit));
+    const CodecRun run = runCodec(archiveFd, e, workFolder, &sink);
+    decoded->before = run.before;
+    decoded->codecResult = run.result;
+    return decoded;
+}
+
+DecodeOutcome writeDecoded(const DecodedAhead& decoded, const WalkEntry& e, int targetFd,
+                           const ExtractProgress* progress) {
+    if (decoded.before) return *decoded.before;
+    DecodeSink sink = sinkFor(e, targetFd, progress);
+    int32_t result = decoded.codecResult;
+    size_t start = 0;
+    for (const DecodedAhead::Chunk& c : decoded.chunks) {
+        // A 0 reply stops the codec, which then fails.
+        if (takeChunk(&sink, decoded.bytes.data() + start, static_cast<int32_t>(c.end - start), c.done, c.total,
+                      c.context) == 0) {
+            result = 0;
+            break;
+        }
+        start = c.end;
+    }
+    if (decoded.overrun && result != 0) {
+        sink.overrun = true;
+        result = 0;
+    }
+    return finish(sink, e, result);
 }
 
 }  // namespace norvane::vqz

@@ -7,8 +7,12 @@
 
 #include "vqzlib/archive_walk.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace norvane::vqz {
 
@@ -35,5 +39,33 @@ enum class DecodeOutcome {
 // from a file. Anything but Ok leaves the target's content undefined: the caller discards it.
 DecodeOutcome decodeEntry(int archiveFd, const WalkEntry& entry, int targetFd, const std::string& workFolder,
                           const ExtractProgress* progress);
+
+// An entry decoded into memory ahead of its turn: what the codec handed over, chunk by chunk with
+// its callback values, and how the decode ended, so that writing it later gives exactly the bytes,
+// events and outcome decodeEntry gives.
+struct DecodedAhead {
+    struct Chunk {
+        size_t end = 0;  // the chunk's bytes are bytes[previous chunk's end, end)
+        int32_t done = 0;
+        int32_t total = 0;
+        intptr_t context = 0;
+    };
+    std::optional<DecodeOutcome> before;  // the entry ended before its codec ran
+    std::vector<uint8_t> bytes;
+    std::vector<Chunk> chunks;
+    bool overrun = false;       // the codec went on past the entry's size; bytes stop at it
+    int32_t codecResult = 0;
+};
+
+// Decodes an entry with a level above 0 into memory, raising no event and touching no operation
+// state, so it may run on any thread. Once *stop is true the codec gets a 0 at its next chunk
+// and the result is not to be used.
+std::unique_ptr<DecodedAhead> decodeIntoMemory(int archiveFd, const WalkEntry& entry, const std::string& workFolder,
+                                               const std::atomic<bool>& stop);
+
+// Writes a decode done ahead into targetFd (as decodeEntry would: empty, or below 0 to only
+// check), raising the progress events it would raise, and gives its outcome.
+DecodeOutcome writeDecoded(const DecodedAhead& decoded, const WalkEntry& entry, int targetFd,
+                           const ExtractProgress* progress);
 
 }  // namespace norvane::vqz

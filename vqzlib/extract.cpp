@@ -9,6 +9,9 @@
 // CRC-32 and its decoded size have checked out, so a damaged entry leaves no half-right file and a
 // file the caller agreed to replace stays as it was. Every entry that cannot be written is
 // reported with evExtractFailed and the call returns 5 at the end.
+//
+// The entries are decoded ahead on worker threads (decode_ahead.h) in the order they are written;
+// the files and every event are the same as when decoding one by one.
 #include "vqzlib/operations.h"
 
 #include "common/dos_time.h"
@@ -16,9 +19,11 @@
 #include "common/safe_path.h"
 #include "common/temp_file.h"
 #include "vqzlib/archive_walk.h"
+#include "vqzlib/decode_ahead.h"
 #include "vqzlib/decode_entry.h"
 #include "vqzlib/operation.h"
 #include "vqzlib/selection.h"
+#include "vqzlib/worker_threads.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +31,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace norvane::vqz {
@@ -76,11 +82,18 @@ public:
     }
 
     ~Extraction() {
+        ahead_.reset();  // the workers stop before anything else goes
         for (const auto& [rel, attributes] : readOnlyFolders_)
             destination().setMode(rel, modeForAttributes(attributes, true));
     }
 
     int failures() const { return failures_; }
+
+    // Decodes the given file entries ahead of their turn on worker threads.
+    void decodeAhead(int archiveFd, std::vector<const WalkEntry*> files, unsigned threads) {
+        for (size_t i = 0; i < files.size(); ++i) aheadIndex_[files[i]] = i;
+        ahead_ = std::make_unique<DecodeAhead>(archiveFd, std::move(files), workFolder_, threads);
+    }
 
     // False when the caller answered 0 to a query: the extraction stops.
     bool extract(int archiveFd, const WalkEntry& e, ExtractProgress& progress) {
@@ -177,7 +190,9 @@ private:
         setField(info.name, visibleName(e.name));
         setField(info.name2, destination().fullPath(target));
         raiseEvent(evExtractStart);
-        const DecodeOutcome outcome = decodeEntry(archiveFd, e, out->fd(), workFolder_, &progress);
+        const std::unique_ptr<DecodedAhead> ready = takeDecodedAhead(e);
+        const DecodeOutcome outcome = ready ? writeDecoded(*ready, e, out->fd(), &progress)
+                                            : decodeEntry(archiveFd, e, out->fd(), workFolder_, &progress);
         if (outcome == DecodeOutcome::Stopped) return;  // the caller asked for it: not a failure
         if (outcome != DecodeOutcome::Ok) return fail(e, target, failureFor(outcome));
         const struct timespec times[2] = {{unixFromDosDateTime(e.file.dateTime), 0},
@@ -189,6 +204,12 @@ private:
         raiseEvent(evExtractDone);
     }
 
+    std::unique_ptr<DecodedAhead> takeDecodedAhead(const WalkEntry& e) {
+        if (!ahead_) return nullptr;
+        const auto at = aheadIndex_.find(&e);
+        return at == aheadIndex_.end() ? nullptr : ahead_->take(at->second);
+    }
+
     const ExtractOptions& options_;
     std::string destinationPath_;
     std::string workFolder_;
@@ -197,6 +218,8 @@ private:
     bool skipAll_ = false;
     bool overwriteAll_ = false;
     int failures_ = 0;
+    std::unordered_map<const WalkEntry*, size_t> aheadIndex_;
+    std::unique_ptr<DecodeAhead> ahead_;
 };
 
 }  // namespace
@@ -231,6 +254,12 @@ int32_t extractFiles(const char* archive, const FileList* patterns, const Extrac
     if (room >= 0 && declared > room) return 6;
 
     Extraction extraction(*options, destination);
+    if (const unsigned threads = workerThreadsSetting(); threads != 1) {
+        std::vector<const WalkEntry*> files;
+        for (const WalkEntry* e : selected)
+            if (e->isFile()) files.push_back(e);
+        if (!files.empty()) extraction.decodeAhead(file.get(), std::move(files), threads);
+    }
     for (const WalkEntry* e : selected)
         if (!extraction.extract(file.get(), *e, progress)) break;
     return extraction.failures() > 0 ? 5 : 0;

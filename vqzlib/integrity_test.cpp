@@ -3,6 +3,9 @@
 // header records. Entry failures (codes 4-8, 10) are recorded and the walk goes on; a bad magic,
 // main header or archive comment block ends it at once, and so does a read past the end (9). A walk
 // that stops at anything but an end block ending the file records 11: entries may hide behind it.
+// When the archive walks cleanly, its files are decoded ahead on worker threads (decode_ahead.h);
+// each result is only used for the entry at the same offset, in its turn, so the outcome and
+// every event are those of decoding one by one.
 #include "vqzlib/operations.h"
 
 #include "common/crc.h"
@@ -10,11 +13,15 @@
 #include "vqzlib/archive_walk.h"
 #include "vqzlib/block_reader.h"
 #include "vqzlib/container.h"
+#include "vqzlib/decode_ahead.h"
 #include "vqzlib/decode_entry.h"
 #include "vqzlib/io.h"
 #include "vqzlib/operation.h"
+#include "vqzlib/worker_threads.h"
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace norvane::vqz {
@@ -39,9 +46,27 @@ enum : int32_t {
 
 struct PastTheEnd {};  // a read ran past the end of the archive
 
+// The same stored entry as far as decoding goes.
+bool sameEntry(const WalkEntry& a, const WalkEntry& b) {
+    return a.name == b.name && a.dataOffset() == b.dataOffset() && a.file.method == b.file.method &&
+           a.file.level == b.file.level && a.file.crc == b.file.crc && a.file.packedSize == b.file.packedSize &&
+           a.file.originalSize == b.file.originalSize;
+}
+
 class IntegrityWalk {
 public:
     IntegrityWalk(int fd, uint64_t size) : in_(fd, size), fd_(fd), size_(size) {}
+
+    // Decodes the files of a clean walk of the same archive ahead of their turn.
+    void decodeAhead(const ArchiveIndex& index, unsigned threads) {
+        std::vector<const WalkEntry*> files;
+        for (const WalkEntry& e : index.entries)
+            if (e.isFile()) {
+                aheadIndex_[e.headerOffset] = {files.size(), &e};
+                files.push_back(&e);
+            }
+        if (!files.empty()) ahead_ = std::make_unique<DecodeAhead>(fd_, std::move(files), systemTempFolder(), threads);
+    }
 
     int32_t run() {
         uint8_t main[kMainHeaderSize];
@@ -142,6 +167,10 @@ private:
         e.file = parseFileHeader(header);
         e.headerOffset = static_cast<uint32_t>(start);
         e.commentLength = static_cast<uint32_t>(dataAt - start - kFileHeaderSize - name.size());
+        if (ahead_)
+            if (const auto at = aheadIndex_.find(e.headerOffset); at != aheadIndex_.end() && sameEntry(*at->second.entry, e))
+                if (const std::unique_ptr<DecodedAhead> ready = ahead_->take(at->second.index))
+                    return writeDecoded(*ready, e, -1, nullptr) == DecodeOutcome::Ok;
         return decodeEntry(fd_, e, -1, systemTempFolder(), nullptr) == DecodeOutcome::Ok;
     }
 
@@ -164,6 +193,12 @@ private:
     uint64_t accounted_ = kMainHeaderSize;
     int32_t recorded_ = kTestOk;
     uint8_t piece_[kCrcPiece];
+    struct Ahead {
+        size_t index;
+        const WalkEntry* entry;
+    };
+    std::unordered_map<uint32_t, Ahead> aheadIndex_;  // header offset -> file decoded ahead
+    std::unique_ptr<DecodeAhead> ahead_;
 };
 
 }  // namespace
@@ -173,8 +208,12 @@ int32_t testArchive(const char* archive) {
     FileHandle file = openForReading(archive);
     uint64_t size = 0;
     if (!file.valid() || !fileSizeOf(file.get(), &size)) return kUnreadable;
+    ArchiveIndex index;  // outlives the walk, whose workers decode its entries
     try {
-        return IntegrityWalk(file.get(), size).run();
+        IntegrityWalk walk(file.get(), size);
+        if (const unsigned threads = workerThreadsSetting(); threads != 1 && walkArchive(file.get(), &index) == WalkStatus::Ok)
+            walk.decodeAhead(index, threads);
+        return walk.run();
     } catch (const PastTheEnd&) {
         return kUnreadable;
     }

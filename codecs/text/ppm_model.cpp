@@ -18,6 +18,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace norvane::text {
 using codec::RangeDecoder;
 using codec::RangeEncoder;
@@ -132,8 +136,27 @@ struct Decision {
 
 // Log-odds of n successes against one failure, the estimate a count alone gives.
 int countStretch(uint32_t num, uint32_t den) {
-    return stretch(int(std::clamp<uint64_t>((uint64_t(num) << 12) / (den + 1), 1, 4095)));
+    // A 32-bit division gives the same quotient whenever the shifted count fits (always, here).
+    const uint32_t divisor = den + 1;
+    const uint64_t q = num < (1u << 20) ? (num << 12) / divisor : (uint64_t(num) << 12) / divisor;
+    return stretch(int(std::clamp<uint64_t>(q, 1, 4095)));
 }
+
+// countStretch of a deterministic context's count, looked up.
+struct BinaryCountStretch {
+    int16_t value[256];
+    BinaryCountStretch() {
+        for (int n = 0; n < 256; ++n) value[n] = int16_t(countStretch(10 * n + 4, 10 * n + 14 - 1));
+    }
+};
+
+const BinaryCountStretch kBinaryCountStretch;
+
+// A context and the offset of one symbol's entry in it.
+struct Holder {
+    uint32_t context;
+    uint32_t entry;
+};
 
 class Model {
 public:
@@ -161,8 +184,8 @@ private:
     void release(uint32_t off, int cls);
 
     uint32_t find(uint32_t c, uint8_t symbol);
-    uint32_t nearestHolding(uint32_t c, uint8_t symbol);
-    uint32_t existingSuccessor(uint32_t c, uint8_t symbol);
+    Holder nearestHolding(uint32_t c, uint8_t symbol);
+    uint32_t existingSuccessor(Holder h, uint8_t symbol);
     uint32_t successorFor(uint32_t x, uint32_t symOff, uint8_t symbol, int depth);
     void addSymbol(uint32_t x, uint8_t symbol);
     void update(uint32_t found, uint32_t symOff, uint8_t symbol);
@@ -261,24 +284,43 @@ uint32_t Model::find(uint32_t c, uint8_t symbol) {
     Ctx* x = ctx(c);
     if (x->lastIndex == 0) return x->one.symbol == symbol ? c + 2 : 0;
     const Sym* s = listOf(x);
-    for (int i = 0; i <= x->lastIndex; ++i)
+    const int n = x->lastIndex + 1;
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight entries (48 bytes) at a time: compare every byte, keep the bits of the symbol bytes.
+    const __m128i wanted = _mm_set1_epi8(char(symbol));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s);
+    for (; i + 8 <= n; i += 8) {
+        const uint8_t* p = bytes + size_t(i) * sizeof(Sym);
+        const uint64_t equal =
+            uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted)))) |
+            uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), wanted)))) << 16 |
+            uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), wanted)))) << 32;
+        if (const uint64_t hit = equal & 0x041041041041ull)
+            return x->many.list + uint32_t(i * int(sizeof(Sym)) + __builtin_ctzll(hit));
+    }
+#endif
+    for (; i < n; ++i)
         if (s[i].symbol == symbol) return x->many.list + uint32_t(i) * sizeof(Sym);
     return 0;
 }
 
 // The nearest context at or below c (by suffix links) holding symbol; the root holds every one.
-uint32_t Model::nearestHolding(uint32_t c, uint8_t symbol) {
-    while (!find(c, symbol)) c = ctx(c)->suffix;
-    return c;
+Holder Model::nearestHolding(uint32_t c, uint8_t symbol) {
+    for (;;) {
+        if (const uint32_t entry = find(c, symbol)) return {c, entry};
+        c = ctx(c)->suffix;
+    }
 }
 
-// The deepest context already built that follows symbol, looking from context c downwards.
-uint32_t Model::existingSuccessor(uint32_t c, uint8_t symbol) {
+// The deepest context already built that follows symbol, looking downwards from h (a context
+// and its entry for symbol).
+uint32_t Model::existingSuccessor(Holder h, uint8_t symbol) {
     for (;;) {
-        const uint32_t s = sym(find(c, symbol))->successor;
+        const uint32_t s = sym(h.entry)->successor;
         if (s != 0 && !(s & kRawFlag)) return s;
-        if (c == root_) return root_;
-        c = nearestHolding(ctx(c)->suffix, symbol);
+        if (h.context == root_) return root_;
+        h = nearestHolding(ctx(h.context)->suffix, symbol);
     }
 }
 
@@ -293,8 +335,8 @@ uint32_t Model::successorFor(uint32_t x, uint32_t symOff, uint8_t symbol, int de
     if (!known) sym(symOff)->successor = kRawFlag | uint32_t(pos_ + 1);
     uint32_t parent = root_;
     if (x != root_) {
-        const uint32_t below = nearestHolding(ctx(x)->suffix, symbol);
-        parent = depth + 1 < kBuildDepth ? successorFor(below, find(below, symbol), symbol, depth + 1)
+        const Holder below = nearestHolding(ctx(x)->suffix, symbol);
+        parent = depth + 1 < kBuildDepth ? successorFor(below.context, below.entry, symbol, depth + 1)
                                          : existingSuccessor(below, symbol);
         if (!parent) return 0;
     }
@@ -375,9 +417,12 @@ void Model::update(uint32_t found, uint32_t symOff, uint8_t symbol) {
     if (f->order < maxOrder_) {
         next = successorFor(found, symOff, symbol, 0);
     } else {
-        const uint32_t below = nearestHolding(f->suffix, symbol);
-        next = successorFor(below, find(below, symbol), symbol, 0);
+        const Holder below = nearestHolding(f->suffix, symbol);
+        next = successorFor(below.context, below.entry, symbol, 0);
     }
+    // The next symbol starts in this context: have it on its way while the counts are updated.
+    __builtin_prefetch(memory_.get() + next);
+    __builtin_prefetch(memory_.get() + next + kUnit - 1);
 
     // Every context that escaped learns the symbol.
     for (int i = 0; i < escapedCount_ && !full_; ++i) addSymbol(escaped_[i], symbol);
@@ -428,7 +473,7 @@ Decision Model::binaryDecision(Ctx* c) {
     const int cls = s.symbol >= 0x60 ? 0 : s.symbol >= 0x40 ? 1 : s.symbol == 0x20 ? 2 : 3;
     return Decision(binary_[((((row * 6 + nb) * kOrderBuckets + ob) * 2 + prevSuccess_) * 3 + letters) * 3 + run],
                     binaryB_[(std::min<int>(c->order, 15) * kRows + row) * 4 + cls],
-                    countStretch(10 * s.count + 4, 10 * s.count + 14 - 1), binaryMix_[ob * kRows + row]);
+                    kBinaryCountStretch.value[s.count], binaryMix_[ob * kRows + row]);
 }
 
 Decision Model::escapeDecision(Ctx* c, int n, int unmasked, uint32_t unmaskedTotal, bool anyMasked) {
@@ -488,13 +533,14 @@ int Model::code(Coder& rc, size_t pos) {
             uint32_t total = c->many.total;
             int unmasked = n;
             if (anyMasked) {
+                // Without branches: which symbols are masked follows no pattern a predictor learns.
                 total = 0;
                 unmasked = 0;
-                for (int i = 0; i < n; ++i)
-                    if (maskStamp_[list[i].symbol] != stamp_) {
-                        total += list[i].count;
-                        ++unmasked;
-                    }
+                for (int i = 0; i < n; ++i) {
+                    const uint32_t live = maskStamp_[list[i].symbol] != stamp_;
+                    total += live * list[i].count;
+                    unmasked += int(live);
+                }
             }
             if (unmasked > 0) {
                 int escape = 0;
@@ -516,10 +562,15 @@ int Model::code(Coder& rc, size_t pos) {
                     if constexpr (kDecode) {
                         const uint32_t target = rc.decodeCount(total);
                         if (target >= total) return -1;
-                        for (;; ++i) {
-                            if (anyMasked && maskStamp_[list[i].symbol] == stamp_) continue;
-                            if (cum + list[i].count > target) break;
-                            cum += list[i].count;
+                        // A masked symbol counts 0, which never ends the search (cum <= target).
+                        if (anyMasked) {
+                            for (;; ++i) {
+                                const uint32_t count = maskStamp_[list[i].symbol] != stamp_ ? list[i].count : 0;
+                                if (cum + count > target) break;
+                                cum += count;
+                            }
+                        } else {
+                            for (; cum + list[i].count <= target; ++i) cum += list[i].count;
                         }
                         rc.consume(cum, list[i].count);
                     } else {

@@ -16,17 +16,6 @@ int32_t extract(const std::string& archive, const std::vector<std::string>& patt
     return VqzExtractFiles(archive.c_str(), names.get(), &copy, Recorder::callback, 3);
 }
 
-// Every file below root, relative, with its content.
-std::map<std::string, Bytes> tree(const fs::path& root) {
-    std::map<std::string, Bytes> files;
-    if (!fs::exists(root)) return files;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(e.path(), root).string();
-        files[rel] = e.is_directory() ? "<dir>" : readFile(e.path().string());
-    }
-    return files;
-}
-
 Bytes sampleArchive() {
     return build::archive({
         build::folder("docs"),

@@ -52,6 +52,16 @@ void writeFile(const std::string& path, const Bytes& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::map<std::string, Bytes> tree(const fs::path& root) {
+    std::map<std::string, Bytes> files;
+    if (!fs::exists(root)) return files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string rel = fs::relative(e.path(), root).string();
+        files[rel] = e.is_directory() ? "<dir>" : readFile(e.path().string());
+    }
+    return files;
+}
+
 Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

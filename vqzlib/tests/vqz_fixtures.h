@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ void writeFile(const std::string& path, const Bytes& bytes);  // creates missing
 Bytes readFile(const std::string& path);
 Bytes randomBytes(size_t n, uint32_t seed);   // incompressible
 Bytes textBytes(size_t n, uint32_t seed);     // compressible, line-structured text
+// Every file and folder below root by relative name, with a file's content ("<dir>" for a folder).
+std::map<std::string, Bytes> tree(const fs::path& root);
 
 // One callback event as the library raised it.
 struct Event {

@@ -1,0 +1,55 @@
+// Decoding the entries of an extraction ahead of the one being written, on worker threads. The
+// caller's thread still takes the entries one by one in the archive's order, writes every file and
+// raises every event: a decode done ahead holds the codec's chunks, which are written and
+// reported when the entry's turn comes (decode_entry.h), so files and events are those of a
+// decode in turn. Memory stays bounded: only a few entries (and a bounded number of their
+// decoded bytes) are held ahead, a large entry is never decoded ahead but streamed in its turn,
+// and an entry no worker has started yet when its turn comes is decoded by the caller's thread.
+#pragma once
+
+#include "vqzlib/archive_walk.h"
+#include "vqzlib/decode_entry.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace norvane::vqz {
+
+class DecodeAhead {
+public:
+    // entries: the file entries in the order the writer will reach them (it may pass some over);
+    // they and archiveFd stay valid while this lives. threads 0: one per core.
+    DecodeAhead(int archiveFd, std::vector<const WalkEntry*> entries, std::string workFolder, unsigned threads = 0);
+    // Stops the workers (a running codec gets 0 at its next chunk) and waits for them.
+    ~DecodeAhead();
+    DecodeAhead(const DecodeAhead&) = delete;
+    DecodeAhead& operator=(const DecodeAhead&) = delete;
+
+    // The decode of entries[index], once it is ready (index later than any taken before; the ones
+    // passed over are dropped). Null: the entry is to be decoded in turn (decodeEntry).
+    std::unique_ptr<DecodedAhead> take(size_t index);
+
+private:
+    struct Slot;
+    void work();
+    bool mayStart(size_t index) const;
+    void release(size_t index);
+
+    int archiveFd_;
+    std::vector<const WalkEntry*> entries_;
+    std::string workFolder_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t nextToStart_ = 0;
+    size_t consumed_ = 0;  // entries before this one are taken or dropped
+    int64_t bytesAhead_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace norvane::vqz
