@@ -37,21 +37,6 @@ protected:
         return VqzAddFiles(archive.c_str(), names.get(), &o, Recorder::callback, 7);
     }
 
-    static void expectSameEvents(const std::vector<Event>& a, const std::vector<Event>& b) {
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t i = 0; i < a.size(); ++i) {
-            SCOPED_TRACE("event " + std::to_string(i));
-            EXPECT_EQ(a[i].event, b[i].event);
-            EXPECT_EQ(a[i].user, b[i].user);
-            EXPECT_EQ(a[i].name, b[i].name);
-            EXPECT_EQ(a[i].packedSize, b[i].packedSize);
-            if (a[i].event == evProgress) {
-                EXPECT_EQ(a[i].valueA, b[i].valueA);
-                EXPECT_EQ(a[i].valueB, b[i].valueB);
-            }
-        }
-    }
-
     TempDir dir_;
 };
 

@@ -121,25 +121,6 @@ protected:
         return run;
     }
 
-    static void expectSameEvents(const std::vector<Event>& a, const std::vector<Event>& b) {
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t i = 0; i < a.size(); ++i) {
-            SCOPED_TRACE("event " + std::to_string(i));
-            EXPECT_EQ(a[i].event, b[i].event);
-            EXPECT_EQ(a[i].user, b[i].user);
-            EXPECT_EQ(a[i].name, b[i].name);
-            EXPECT_EQ(a[i].name2, b[i].name2);
-            EXPECT_EQ(a[i].originalSize, b[i].originalSize);
-            if (a[i].event == evOverwriteQuery) {
-                EXPECT_EQ(a[i].factsA.size, b[i].factsA.size);
-                EXPECT_EQ(a[i].factsB.size, b[i].factsB.size);
-            } else {
-                EXPECT_EQ(a[i].valueA, b[i].valueA);
-                EXPECT_EQ(a[i].valueB, b[i].valueB);
-            }
-        }
-    }
-
     static inline TempDir* tree_ = nullptr;
     const TempDir& dir_ = *tree_;
 };

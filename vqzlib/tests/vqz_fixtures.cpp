@@ -4,6 +4,8 @@
 
 #include "common/crc.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -117,6 +119,26 @@ std::vector<Event> Recorder::of(int32_t event) const {
     for (const Event& e : events)
         if (e.event == event) out.push_back(e);
     return out;
+}
+
+void expectSameEvents(const std::vector<Event>& a, const std::vector<Event>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE("event " + std::to_string(i));
+        EXPECT_EQ(a[i].event, b[i].event);
+        EXPECT_EQ(a[i].user, b[i].user);
+        EXPECT_EQ(a[i].name, b[i].name);
+        EXPECT_EQ(a[i].name2, b[i].name2);
+        EXPECT_EQ(a[i].packedSize, b[i].packedSize);
+        EXPECT_EQ(a[i].originalSize, b[i].originalSize);
+        if (a[i].event == evReplaceQuery || a[i].event == evOverwriteQuery) {
+            EXPECT_EQ(a[i].factsA.size, b[i].factsA.size);
+            EXPECT_EQ(a[i].factsB.size, b[i].factsB.size);
+        } else {
+            EXPECT_EQ(a[i].valueA, b[i].valueA);
+            EXPECT_EQ(a[i].valueB, b[i].valueB);
+        }
+    }
 }
 
 Names::Names(std::initializer_list<std::string> names) : Names(std::vector<std::string>(names)) {}

@@ -59,6 +59,10 @@ public:
     std::vector<Event> of(int32_t event) const;
 };
 
+// The two runs raised the same events with the same contents (the facts of a query, not where
+// they were), as a one-thread and a threaded run must.
+void expectSameEvents(const std::vector<Event>& a, const std::vector<Event>& b);
+
 // FileList of names (released on destruction).
 class Names {
 public:
