@@ -55,8 +55,9 @@ int main(int argc, char** argv) {
     const auto result = flow.Run(job);
     const double addMs = Milliseconds(clock);
     const double stallMs = stalls.stop();
-    std::printf("window add: %s in %.0f ms, longest time without painting %.0f ms (from %.0f ms)\n",
-                result.ok() ? "ok" : result.message.c_str(), addMs, stallMs, stalls.longestAt());
+    std::printf("window add: %s in %.0f ms, longest time without painting %.0f ms (from %.0f ms; "
+                "%.0f ms of it ready to run but not given a core)\n",
+                result.ok() ? "ok" : result.message.c_str(), addMs, stallMs, stalls.longestAt(), stalls.longestWaiting());
     if (!result.ok()) return 1;
 
     // Cancel: the same folder once more into a copy of the archive, Cancel pressed after a second.

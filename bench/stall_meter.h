@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 
 inline double Milliseconds(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
 
@@ -24,11 +26,14 @@ public:
     StallMeter() {
         connect(&timer_, &QTimer::timeout, this, [this] {
             const double now = Milliseconds(clock_);
+            const double waited = runQueueMs();
             if (now - last_ > longest_) {
                 longest_ = now - last_;
                 longestAt_ = last_;
+                longestWaiting_ = waited - lastWaited_;
             }
             last_ = now;
+            lastWaited_ = waited;
         });
     }
     void start() {
@@ -36,6 +41,8 @@ public:
         last_ = 0;
         longest_ = 0;
         longestAt_ = 0;
+        lastWaited_ = runQueueMs();
+        longestWaiting_ = 0;
         timer_.start(5);
     }
     double stop() {
@@ -49,9 +56,24 @@ public:
     }
     // When the longest gap began, in milliseconds after start().
     double longestAt() const { return longestAt_; }
+    // How much of the longest gap the window thread spent ready to run but not given a core
+    // (the rest it was blocked or busy).
+    double longestWaiting() const { return longestWaiting_; }
+
+    // The window thread's time waiting on a run queue so far (Linux schedstat), in milliseconds.
+    static double runQueueMs() {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", int(::gettid()));
+        std::FILE* f = std::fopen(path, "r");
+        if (!f) return 0;
+        unsigned long long running = 0, waiting = 0;
+        const int got = std::fscanf(f, "%llu %llu", &running, &waiting);
+        std::fclose(f);
+        return got == 2 ? double(waiting) / 1e6 : 0;
+    }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
-    double last_ = 0, longest_ = 0, longestAt_ = 0;
+    double last_ = 0, longest_ = 0, longestAt_ = 0, lastWaited_ = 0, longestWaiting_ = 0;
 };
