@@ -16,15 +16,7 @@ namespace {
 class ThreadedAdd : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Files of several kinds and sizes, so different codecs run and finish out of order.
-        writeFile(dir_ / "src/readme.txt", textBytes(300000, 1));
-        writeFile(dir_ / "src/notes.log", textBytes(40000, 2));
-        writeFile(dir_ / "src/data.bin", randomBytes(250000, 3));
-        writeFile(dir_ / "src/table.dat", textBytes(150000, 4));
-        writeFile(dir_ / "src/big/blob.raw", textBytes(2500000, 5));
-        writeFile(dir_ / "src/big/empty.txt", {});
-        writeFile(dir_ / "src/tiny.c", textBytes(300, 6));
-        for (int i = 0; i < 12; ++i) writeFile(dir_ / ("src/many/f" + std::to_string(i) + ".h"), textBytes(5000 + i * 3000, 10 + i));
+        writeMixedTree(dir_ / "src");
     }
     void TearDown() override { unsetenv("NORVANE_THREADS"); }
 

@@ -53,18 +53,8 @@ protected:
     static void SetUpTestSuite() {
         tree_ = new TempDir;
         const TempDir& dir_ = *tree_;
-        // Files of several kinds and sizes, so different codecs run and finish out of order; one
-        // large enough to be streamed in its turn rather than decoded ahead.
-        writeFile(dir_ / "src/readme.txt", textBytes(300000, 1));
-        writeFile(dir_ / "src/notes.log", textBytes(40000, 2));
-        writeFile(dir_ / "src/data.bin", randomBytes(250000, 3));
-        writeFile(dir_ / "src/table.dat", textBytes(150000, 4));
-        writeFile(dir_ / "src/big/blob.raw", textBytes(2500000, 5));
-        writeFile(dir_ / "src/big/large.raw", textBytes(8700000, 6));
-        writeFile(dir_ / "src/big/empty.txt", {});
-        writeFile(dir_ / "src/tiny.c", textBytes(300, 7));
-        for (int i = 0; i < 12; ++i)
-            writeFile(dir_ / ("src/many/f" + std::to_string(i) + ".h"), textBytes(5000 + i * 3000, 10 + i));
+        // One file large enough to be streamed in its turn rather than decoded ahead.
+        writeMixedTree(dir_ / "src", 8700000);
         setenv("NORVANE_THREADS", "1", 1);
         Names names({dir_ / "src"});
         AddOptions o = addOptions(3, 2);

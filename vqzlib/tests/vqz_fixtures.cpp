@@ -121,6 +121,19 @@ std::vector<Event> Recorder::of(int32_t event) const {
     return out;
 }
 
+void writeMixedTree(const fs::path& root, size_t largeBytes) {
+    writeFile((root / "readme.txt").string(), textBytes(300000, 1));
+    writeFile((root / "notes.log").string(), textBytes(40000, 2));
+    writeFile((root / "data.bin").string(), randomBytes(250000, 3));
+    writeFile((root / "table.dat").string(), textBytes(150000, 4));
+    writeFile((root / "big/blob.raw").string(), textBytes(2500000, 5));
+    if (largeBytes > 0) writeFile((root / "big/large.raw").string(), textBytes(largeBytes, 6));
+    writeFile((root / "big/empty.txt").string(), {});
+    writeFile((root / "tiny.c").string(), textBytes(300, 7));
+    for (int i = 0; i < 12; ++i)
+        writeFile((root / ("many/f" + std::to_string(i) + ".h")).string(), textBytes(5000 + i * 3000, 10 + i));
+}
+
 void expectSameEvents(const std::vector<Event>& a, const std::vector<Event>& b) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {

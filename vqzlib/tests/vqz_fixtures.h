@@ -33,6 +33,9 @@ void writeFile(const std::string& path, const Bytes& bytes);  // creates missing
 Bytes readFile(const std::string& path);
 Bytes randomBytes(size_t n, uint32_t seed);   // incompressible
 Bytes textBytes(size_t n, uint32_t seed);     // compressible, line-structured text
+// A tree of files of several kinds and sizes under `root`, so that different codecs run and finish
+// out of order when they work on threads; with largeBytes > 0 also big/large.raw of that size.
+void writeMixedTree(const fs::path& root, size_t largeBytes = 0);
 // Every file and folder below root by relative name, with a file's content ("<dir>" for a folder).
 std::map<std::string, Bytes> tree(const fs::path& root);
 
