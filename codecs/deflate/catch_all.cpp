@@ -48,8 +48,10 @@ enum Coder : uint8_t {
     kX86Split = 0x1F,
 };
 
-// Up to this size x86 code is coded both ways (branch filter, branch split) and the smaller kept.
-constexpr uint64_t kBothWaysLimit = uint64_t(32) << 20;
+// Up to this size x86 code is coded both ways (branch filter, branch split) and the smaller kept;
+// larger code goes through the split alone. On the corpus's 84 executables the filter never came
+// out smaller, while its second LZMA2 pass doubled the time.
+constexpr uint64_t kBothWaysLimit = uint64_t(256) << 10;
 
 // Larger files are not read whole: they stream through LZMA2 alone.
 constexpr uint64_t kInMemoryLimit = uint64_t(128) << 20;

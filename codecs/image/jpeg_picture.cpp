@@ -10,7 +10,7 @@ namespace norvane::image {
 bool compressJpeg(const std::vector<uint8_t>& file, int option, std::vector<uint8_t>* stored) {
     Bytes jxl;
     if (file.size() > kMaxSourceBytes ||
-        !recompressJpeg(file, choiceForOption(option, false).effort, &jxl))
+        !recompressJpeg(file, jpegEffortForOption(option), &jxl))
         return false;
     ByteWriter out(stored);
     out.u32(uint32_t(file.size()));
