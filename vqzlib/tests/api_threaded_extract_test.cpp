@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -173,6 +175,45 @@ TEST_F(ThreadedExtract, AStopAnywhereGivesTheSameResultAndNoFileNotDone) {
         for (const auto& [rel, content] : runs[1].files) {
             if (content == "<dir>") continue;
             EXPECT_TRUE(expected.count(rel) && expected[rel] == content) << rel;
+        }
+    }
+}
+
+// A 0 reply to one evProgress of an entry a worker decodes ahead (blob.raw, 2.5 MB) stops that
+// entry alone, wherever in the entry it comes: no further progress for it, the old file stays,
+// every other entry is extracted whole, and all of it as with one entry at a time.
+TEST_F(ThreadedExtract, AStopInsideAnEntryDecodedAheadEndsThatEntryOnly) {
+    const std::string blob = "src/big/blob.raw";
+    const auto isBlobProgress = [&](const Event& e) {
+        return e.event == evProgress && e.name.find("blob.raw") != std::string::npos;
+    };
+    const Run full = extract(dir_ / "good.vqz", "1", mixedAnswers);
+    const size_t blobProgress = size_t(std::count_if(full.events.begin(), full.events.end(), isBlobProgress));
+    ASSERT_GT(blobProgress, 3u);
+
+    std::map<std::string, Bytes> expected = {{"src", "<dir>"}};
+    for (const auto& [rel, content] : tree(dir_ / "src")) expected["src/" + rel] = content;
+    expected[blob] = "old blob";
+    expected["src/many/f3.h"] = "old f3";
+
+    std::mt19937 rng(1234);
+    for (const size_t stopAt : {size_t(1), 2 + rng() % (blobProgress - 2), blobProgress}) {
+        SCOPED_TRACE("stop at progress " + std::to_string(stopAt) + " of " + std::to_string(blobProgress));
+        std::vector<Run> runs;
+        for (const char* threads : {"1", "2", "0"}) {
+            SCOPED_TRACE(threads);
+            size_t seen = 0;
+            runs.push_back(extract(dir_ / "good.vqz", threads, [&](const Event& e) {
+                if (isBlobProgress(e) && ++seen == stopAt) return int32_t(rcStop);
+                return mixedAnswers(e);
+            }));
+            const Run& run = runs.back();
+            EXPECT_EQ(run.result, 0);
+            EXPECT_EQ(std::count_if(run.events.begin(), run.events.end(), isBlobProgress), ptrdiff_t(stopAt));
+            for (const Event& e : run.events)
+                EXPECT_FALSE(e.event == evExtractDone && e.name2.find("blob.raw") != std::string::npos);
+            EXPECT_TRUE(run.files == expected);
+            if (runs.size() > 1) expectSameEvents(run.events, runs[0].events);
         }
     }
 }
