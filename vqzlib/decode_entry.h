@@ -59,10 +59,10 @@ struct DecodedAhead {
     int32_t codecResult = 0;
 };
 
-// How a decode ahead is shared with the thread that writes it while it runs. bytes and chunks
-// only change with the mutex held, and changed is notified after each chunk. bytes is reserved
-// to the entry's size before the first chunk, so once a chunk is there, bytes.data() stays where
-// it is and the bytes of the chunks seen may be read without the mutex.
+// How a decode ahead is shared with the thread that writes it while it runs. bytes is reserved
+// to the entry's size before the codec runs; from then on bytes and chunks only change with the
+// mutex held, changed is notified after each chunk, and bytes.data() stays where it is. So a
+// reader who saw a chunk under the mutex may read that chunk's bytes without it.
 struct AheadHandOver {
     std::mutex& mutex;
     std::condition_variable& changed;
