@@ -16,7 +16,7 @@ constexpr int64_t kLargestAhead = int64_t(8) << 20;  // larger entries are strea
 
 struct DecodeAhead::Slot {
     std::atomic<bool> stop{false};
-    std::unique_ptr<DecodedAhead> result;
+    std::unique_ptr<DecodedAhead> decoded;  // made when a worker starts it, which writes it until done
     int64_t bytes = 0;      // what its decode holds at most
     bool eligible = false;  // decoded ahead at all
     bool started = false;
@@ -59,7 +59,7 @@ bool DecodeAhead::mayStart(size_t index) const {
 
 void DecodeAhead::release(size_t index) {
     Slot& slot = *slots_[index];
-    slot.result.reset();
+    slot.decoded.reset();
     if (slot.counted) bytesAhead_ -= slot.bytes;
     slot.counted = false;
 }
@@ -75,24 +75,56 @@ void DecodeAhead::work() {
         slot.started = true;
         slot.counted = true;
         bytesAhead_ += slot.bytes;
+        slot.decoded = std::make_unique<DecodedAhead>();
+        DecodedAhead& decoded = *slot.decoded;
         lock.unlock();
-        std::unique_ptr<DecodedAhead> decoded;
+        bool failed = false;
         try {
-            decoded = decodeIntoMemory(archiveFd_, *entries_[index], workFolder_, slot.stop);
+            decodeIntoMemory(archiveFd_, *entries_[index], workFolder_, decoded, {mutex_, changed_, slot.stop});
         } catch (const std::exception&) {
-            decoded.reset();  // out of memory: the entry is decoded in its turn instead
+            failed = true;  // out of memory: before its first chunk the entry is decoded in its turn instead
         }
         lock.lock();
+        if (failed) decoded.incomplete = true;
         slot.done = true;
-        slot.result = std::move(decoded);
         if (slot.dropped) release(index);
         changed_.notify_all();
     }
 }
 
-std::unique_ptr<DecodedAhead> DecodeAhead::take(size_t index) {
+// Hands a slot's chunks to the writer as its worker records them.
+class DecodeAhead::SlotChunks final : public DecodedChunks {
+public:
+    SlotChunks(DecodeAhead& owner, Slot& slot) : owner_(owner), slot_(slot) {}
+
+    std::optional<Piece> next() override {
+        std::unique_lock<std::mutex> lock(owner_.mutex_);
+        const DecodedAhead& decoded = *slot_.decoded;
+        owner_.changed_.wait(lock, [&] { return slot_.done || given_ < decoded.chunks.size(); });
+        if (given_ == decoded.chunks.size()) return std::nullopt;
+        const DecodedAhead::Chunk chunk = decoded.chunks[given_++];
+        // bytes was reserved to the entry's size before the first chunk, so its data stays put
+        // while the worker appends; this chunk's bytes were in place before it was recorded.
+        const Piece piece{decoded.bytes.data() + start_, chunk.end - start_, chunk};
+        start_ = chunk.end;
+        return piece;
+    }
+
+    void stop() override { slot_.stop = true; }
+
+    // Called once next() gave nothing: the worker is done with it.
+    const DecodedAhead& ended() override { return *slot_.decoded; }
+
+private:
+    DecodeAhead& owner_;
+    Slot& slot_;
+    size_t given_ = 0;
+    size_t start_ = 0;
+};
+
+std::optional<DecodeOutcome> DecodeAhead::take(size_t index, int targetFd, const ExtractProgress* progress) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (index >= entries_.size() || index < consumed_) return nullptr;  // not one still to come
+    if (index >= entries_.size() || index < consumed_) return std::nullopt;  // not one still to come
     // Entries the writer passed over will not be asked for: stop them and drop what they hold.
     for (size_t i = consumed_; i < index; ++i) {
         Slot& skipped = *slots_[i];
@@ -102,17 +134,28 @@ std::unique_ptr<DecodedAhead> DecodeAhead::take(size_t index) {
     }
     consumed_ = index;
     Slot& slot = *slots_[index];
-    std::unique_ptr<DecodedAhead> decoded;
+    std::optional<DecodeOutcome> outcome;
     if (!slot.started) {
         slot.claimed = true;  // the caller's thread decodes it now rather than wait for a worker
     } else {
-        changed_.wait(lock, [&] { return slot.done; });
-        decoded = std::move(slot.result);
-        release(index);
+        changed_.wait(lock, [&] { return slot.done || !slot.decoded->chunks.empty(); });
+        const bool brokeOffEarly = slot.done && slot.decoded->incomplete && slot.decoded->chunks.empty();
+        if (!brokeOffEarly) {  // (otherwise nothing was written yet: the caller's thread decodes it)
+            lock.unlock();
+            SlotChunks chunks(*this, slot);
+            outcome = writeDecoded(chunks, *entries_[index], targetFd, progress);
+            lock.lock();
+        }
+        if (slot.done) {
+            release(index);
+        } else {  // the writer stopped it: its worker lets go of it when the codec has stopped
+            slot.dropped = true;
+            slot.stop = true;
+        }
     }
     consumed_ = index + 1;
     changed_.notify_all();
-    return decoded;
+    return outcome;
 }
 
 }  // namespace norvane::vqz

@@ -1,10 +1,11 @@
 // Decoding the entries of an extraction ahead of the one being written, on worker threads. The
 // caller's thread still takes the entries one by one in the archive's order, writes every file and
-// raises every event: a decode done ahead holds the codec's chunks, which are written and
-// reported when the entry's turn comes (decode_entry.h), so files and events are those of a
-// decode in turn. Memory stays bounded: only a few entries (and a bounded number of their
-// decoded bytes) are held ahead, a large entry is never decoded ahead but streamed in its turn,
-// and an entry no worker has started yet when its turn comes is decoded by the caller's thread.
+// raises every event: a decode ahead keeps the codec's chunks, which are written and reported when
+// the entry's turn comes (decode_entry.h), as they come when a worker is still at it, so files and
+// events are those of a decode in turn and a stop reaches the worker's codec at its next chunk.
+// Memory stays bounded: only a few entries (and a bounded number of their decoded bytes) are held
+// ahead, a large entry is never decoded ahead but streamed in its turn, and an entry no worker has
+// started yet when its turn comes is decoded by the caller's thread.
 #pragma once
 
 #include "vqzlib/archive_walk.h"
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,12 +31,14 @@ public:
     DecodeAhead(const DecodeAhead&) = delete;
     DecodeAhead& operator=(const DecodeAhead&) = delete;
 
-    // The decode of entries[index], once it is ready (index later than any taken before; the ones
-    // passed over are dropped). Null: the entry is to be decoded in turn (decodeEntry).
-    std::unique_ptr<DecodedAhead> take(size_t index);
+    // Writes entries[index] from its decode ahead into targetFd as decodeEntry would, chunk by
+    // chunk as the worker hands them over, and gives the outcome (index later than any taken
+    // before; the ones passed over are dropped). Nothing: the entry is to be decoded in turn.
+    std::optional<DecodeOutcome> take(size_t index, int targetFd, const ExtractProgress* progress);
 
 private:
     struct Slot;
+    class SlotChunks;
     void work();
     bool mayStart(size_t index) const;
     void release(size_t index);

@@ -3,8 +3,8 @@
 // folder, or the system temporary folder when the work folder refuses one. Either way their CRC-32
 // is taken on the way and a mismatch stops the entry before any codec sees the bytes. The chunk
 // callback, like the compression one, reaches its target through a per-thread pointer, so that
-// entries can be decoded ahead on worker threads: their chunks are then kept in memory and later
-// go through the same writing and reporting as a decode in turn.
+// entries can be decoded ahead on worker threads: their chunks are then kept in memory and, as
+// they come or later, go through the same writing and reporting as a decode in turn.
 #include "vqzlib/decode_entry.h"
 
 #include "common/crc.h"
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <unistd.h>
 #include <vector>
 
@@ -31,7 +32,7 @@ struct DecodeSink {
     int64_t limit = 0;
     const ExtractProgress* progress = nullptr;  // null: no progress events
     DecodedAhead* recording = nullptr;          // set: chunks are kept, nothing written or raised
-    const std::atomic<bool>* stop = nullptr;    // with recording: true stops the codec
+    const AheadHandOver* handOver = nullptr;    // with recording
     uint8_t tail[kWaveHeader] = {};  // the last 44 bytes written, for the wave fix
     bool overrun = false, writeFailed = false, stopped = false;
 };
@@ -84,18 +85,30 @@ int32_t takeChunk(DecodeSink* s, const uint8_t* p, int32_t length, int32_t done,
     return reportProgress(s, done, total, context);
 }
 
-// One chunk kept for later; past the entry's size the codec is stopped as writing would stop it.
+// One chunk kept for the writer; past the entry's size the codec is stopped as writing would stop
+// it.
 int32_t recordChunk(DecodeSink* s, intptr_t context, const DLL_CALLBACK_DE_STRUCT* c) {
-    if (s->stop->load(std::memory_order_relaxed)) return 0;
+    const AheadHandOver& handOver = *s->handOver;
+    if (handOver.stop.load(std::memory_order_relaxed)) return 0;
     DecodedAhead& r = *s->recording;
     const int64_t n = c->chunk && c->length > 0 ? c->length : 0;
-    if (n > s->limit - s->written) {
-        r.overrun = true;
-        return 0;
+    {
+        const std::lock_guard<std::mutex> lock(handOver.mutex);
+        if (n > s->limit - s->written) {
+            r.overrun = true;
+        } else {
+            try {
+                r.chunks.push_back({r.bytes.size() + static_cast<size_t>(n), c->done, c->total, context});
+            } catch (const std::exception&) {
+                r.incomplete = true;
+            }
+            // Within the room reserved up front: the bytes do not move.
+            if (!r.incomplete) r.bytes.insert(r.bytes.end(), c->chunk, c->chunk + n);
+        }
     }
-    r.bytes.insert(r.bytes.end(), c->chunk, c->chunk + n);
+    handOver.changed.notify_all();
+    if (r.overrun || r.incomplete) return 0;
     s->written += n;
-    r.chunks.push_back({r.bytes.size(), c->done, c->total, context});
     return 1;
 }
 
@@ -261,44 +274,36 @@ DecodeOutcome decodeEntry(int archiveFd, const WalkEntry& e, int targetFd, const
     return run.before ? *run.before : finish(sink, e, run.result);
 }
 
-std::unique_ptr<DecodedAhead> decodeIntoMemory(int archiveFd, const WalkEntry& e, const std::string& workFolder,
-                                               const std::atomic<bool>& stop) {
-    auto decoded = std::make_unique<DecodedAhead>();
+void decodeIntoMemory(int archiveFd, const WalkEntry& e, const std::string& workFolder, DecodedAhead& into,
+                      const AheadHandOver& handOver) {
     if (!sizesFit(e)) {
-        decoded->before = DecodeOutcome::BadData;
-        return decoded;
+        into.before = DecodeOutcome::BadData;
+        return;
     }
-    if (e.file.level == 0) return nullptr;  // a plain copy: nothing to gain ahead
     DecodeSink sink = sinkFor(e, -1, nullptr);
-    sink.recording = decoded.get();
-    sink.stop = &stop;
-    decoded->bytes.reserve(static_cast<size_t>(sink.limit));
+    sink.recording = &into;
+    sink.handOver = &handOver;
+    into.bytes.reserve(static_cast<size_t>(sink.limit));  // before the first chunk, which readers wait for
     const CodecRun run = runCodec(archiveFd, e, workFolder, &sink);
-    decoded->before = run.before;
-    decoded->codecResult = run.result;
-    return decoded;
+    into.before = run.before;
+    into.codecResult = run.result;
 }
 
-DecodeOutcome writeDecoded(const DecodedAhead& decoded, const WalkEntry& e, int targetFd,
-                           const ExtractProgress* progress) {
-    if (decoded.before) return *decoded.before;
+DecodeOutcome writeDecoded(DecodedChunks& chunks, const WalkEntry& e, int targetFd, const ExtractProgress* progress) {
     DecodeSink sink = sinkFor(e, targetFd, progress);
-    int32_t result = decoded.codecResult;
-    size_t start = 0;
-    for (const DecodedAhead::Chunk& c : decoded.chunks) {
-        // A 0 reply stops the codec, which then fails.
-        if (takeChunk(&sink, decoded.bytes.data() + start, static_cast<int32_t>(c.end - start), c.done, c.total,
-                      c.context) == 0) {
-            result = 0;
-            break;
+    while (const std::optional<DecodedChunks::Piece> piece = chunks.next()) {
+        const DecodedAhead::Chunk& c = piece->values;
+        if (takeChunk(&sink, piece->bytes, static_cast<int32_t>(piece->length), c.done, c.total, c.context) == 0) {
+            // A 0 reply (or a failed write) stops the codec, which then fails.
+            chunks.stop();
+            return finish(sink, e, 0);
         }
-        start = c.end;
     }
-    if (decoded.overrun && result != 0) {
-        sink.overrun = true;
-        result = 0;
-    }
-    return finish(sink, e, result);
+    const DecodedAhead& decoded = chunks.ended();
+    if (decoded.before) return *decoded.before;
+    if (decoded.incomplete) return DecodeOutcome::Unreadable;
+    sink.overrun = decoded.overrun;
+    return finish(sink, e, decoded.codecResult);
 }
 
 }  // namespace norvane::vqz

@@ -8,8 +8,9 @@
 #include "vqzlib/archive_walk.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
-#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,19 +54,50 @@ struct DecodedAhead {
     std::optional<DecodeOutcome> before;  // the entry ended before its codec ran
     std::vector<uint8_t> bytes;
     std::vector<Chunk> chunks;
-    bool overrun = false;       // the codec went on past the entry's size; bytes stop at it
+    bool overrun = false;     // the codec went on past the entry's size; bytes stop at it
+    bool incomplete = false;  // the chunks could not all be kept (out of memory)
     int32_t codecResult = 0;
 };
 
-// Decodes an entry with a level above 0 into memory, raising no event and touching no operation
-// state, so it may run on any thread. Once *stop is true the codec gets a 0 at its next chunk
-// and the result is not to be used.
-std::unique_ptr<DecodedAhead> decodeIntoMemory(int archiveFd, const WalkEntry& entry, const std::string& workFolder,
-                                               const std::atomic<bool>& stop);
+// How a decode ahead is shared with the thread that writes it while it runs. bytes is reserved
+// to the entry's size before the codec runs; from then on bytes and chunks only change with the
+// mutex held, changed is notified after each chunk, and bytes.data() stays where it is. So a
+// reader who saw a chunk under the mutex may read that chunk's bytes without it.
+struct AheadHandOver {
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    const std::atomic<bool>& stop;  // true: the codec gets 0 at its next chunk
+};
+
+// Decodes an entry with a level above 0 into `into`, raising no event and touching no operation
+// state, so it may run on any thread. Once stop is true the rest of the decode is not to be used.
+void decodeIntoMemory(int archiveFd, const WalkEntry& entry, const std::string& workFolder, DecodedAhead& into,
+                      const AheadHandOver& handOver);
+
+// The chunks of a decode done ahead, handed to writeDecoded in order.
+class DecodedChunks {
+public:
+    struct Piece {
+        const uint8_t* bytes = nullptr;
+        size_t length = 0;
+        DecodedAhead::Chunk values;
+    };
+    // The next chunk, once the codec has handed it over; nothing once the decode has ended and
+    // every chunk was given.
+    virtual std::optional<Piece> next() = 0;
+    // The writer stops before the end (as the codec would be told to): the decode may stop too.
+    virtual void stop() = 0;
+    // The ended decode, after next() gave nothing.
+    virtual const DecodedAhead& ended() = 0;
+
+protected:
+    ~DecodedChunks() = default;
+};
 
 // Writes a decode done ahead into targetFd (as decodeEntry would: empty, or below 0 to only
-// check), raising the progress events it would raise, and gives its outcome.
-DecodeOutcome writeDecoded(const DecodedAhead& decoded, const WalkEntry& entry, int targetFd,
+// check) chunk by chunk as they come, raising the progress events it would raise, and gives its
+// outcome.
+DecodeOutcome writeDecoded(DecodedChunks& chunks, const WalkEntry& entry, int targetFd,
                            const ExtractProgress* progress);
 
 }  // namespace norvane::vqz

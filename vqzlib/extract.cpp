@@ -190,11 +190,10 @@ private:
         setField(info.name, visibleName(e.name));
         setField(info.name2, destination().fullPath(target));
         raiseEvent(evExtractStart);
-        const std::unique_ptr<DecodedAhead> ready = takeDecodedAhead(e);
-        const DecodeOutcome outcome = ready ? writeDecoded(*ready, e, out->fd(), &progress)
-                                            : decodeEntry(archiveFd, e, out->fd(), workFolder_, &progress);
-        if (outcome == DecodeOutcome::Stopped) return;  // the caller asked for it: not a failure
-        if (outcome != DecodeOutcome::Ok) return fail(e, target, failureFor(outcome));
+        std::optional<DecodeOutcome> outcome = writeDecodedAhead(e, out->fd(), progress);
+        if (!outcome) outcome = decodeEntry(archiveFd, e, out->fd(), workFolder_, &progress);
+        if (*outcome == DecodeOutcome::Stopped) return;  // the caller asked for it: not a failure
+        if (*outcome != DecodeOutcome::Ok) return fail(e, target, failureFor(*outcome));
         const struct timespec times[2] = {{unixFromDosDateTime(e.file.dateTime), 0},
                                           {unixFromDosDateTime(e.file.dateTime), 0}};
         ::futimens(out->fd(), times);
@@ -204,10 +203,11 @@ private:
         raiseEvent(evExtractDone);
     }
 
-    std::unique_ptr<DecodedAhead> takeDecodedAhead(const WalkEntry& e) {
-        if (!ahead_) return nullptr;
+    // Nothing when the entry is to be decoded in turn.
+    std::optional<DecodeOutcome> writeDecodedAhead(const WalkEntry& e, int targetFd, const ExtractProgress& progress) {
+        if (!ahead_) return std::nullopt;
         const auto at = aheadIndex_.find(&e);
-        return at == aheadIndex_.end() ? nullptr : ahead_->take(at->second);
+        return at == aheadIndex_.end() ? std::nullopt : ahead_->take(at->second, targetFd, &progress);
     }
 
     const ExtractOptions& options_;

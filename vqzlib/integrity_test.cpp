@@ -20,6 +20,7 @@
 #include "vqzlib/worker_threads.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -169,8 +170,8 @@ private:
         e.commentLength = static_cast<uint32_t>(dataAt - start - kFileHeaderSize - name.size());
         if (ahead_)
             if (const auto at = aheadIndex_.find(e.headerOffset); at != aheadIndex_.end() && sameEntry(*at->second.entry, e))
-                if (const std::unique_ptr<DecodedAhead> ready = ahead_->take(at->second.index))
-                    return writeDecoded(*ready, e, -1, nullptr) == DecodeOutcome::Ok;
+                if (const std::optional<DecodeOutcome> outcome = ahead_->take(at->second.index, -1, nullptr))
+                    return *outcome == DecodeOutcome::Ok;
         return decodeEntry(fd_, e, -1, systemTempFolder(), nullptr) == DecodeOutcome::Ok;
     }
 

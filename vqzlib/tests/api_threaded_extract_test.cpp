@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -173,6 +175,50 @@ TEST_F(ThreadedExtract, AStopAnywhereGivesTheSameResultAndNoFileNotDone) {
         for (const auto& [rel, content] : runs[1].files) {
             if (content == "<dir>") continue;
             EXPECT_TRUE(expected.count(rel) && expected[rel] == content) << rel;
+        }
+    }
+}
+
+// A 0 reply to one evProgress of an entry a worker is still decoding (a long text, whose codec
+// hands its bytes over as it goes) stops that entry alone, wherever in the entry it comes: no
+// further progress for it, no file for it, the entry after it extracted whole, and all of it as
+// with one entry at a time.
+TEST_F(ThreadedExtract, AStopInsideAnEntryDecodedAheadEndsThatEntryOnly) {
+    writeFile(dir_ / "story/long.txt", textBytes(4000000, 21));
+    writeFile(dir_ / "story/after.txt", textBytes(200000, 22));
+    setenv("NORVANE_THREADS", "1", 1);
+    Names names({dir_ / "story"});
+    AddOptions o = addOptions(3, 2);
+    ASSERT_EQ(VqzAddFiles((dir_ / "story.vqz").c_str(), names.get(), &o, nullptr, 0), 0);
+
+    const auto isLongProgress = [](const Event& e) {
+        return e.event == evProgress && e.name.find("long.txt") != std::string::npos;
+    };
+    const Run full = extract(dir_ / "story.vqz", "1", mixedAnswers);
+    const size_t longProgress = size_t(std::count_if(full.events.begin(), full.events.end(), isLongProgress));
+    ASSERT_GT(longProgress, 3u);
+
+    std::mt19937 rng(1234);
+    for (const size_t stopAt : {size_t(1), 2 + rng() % (longProgress - 2), longProgress}) {
+        SCOPED_TRACE("stop at progress " + std::to_string(stopAt) + " of " + std::to_string(longProgress));
+        std::vector<Run> runs;
+        for (const char* threads : {"1", "2", "0"}) {
+            SCOPED_TRACE(threads);
+            size_t seen = 0;
+            runs.push_back(extract(dir_ / "story.vqz", threads, [&](const Event& e) {
+                return isLongProgress(e) && ++seen == stopAt ? int32_t(rcStop) : int32_t(rcContinue);
+            }));
+            const Run& run = runs.back();
+            EXPECT_EQ(run.result, 0);
+            EXPECT_EQ(std::count_if(run.events.begin(), run.events.end(), isLongProgress), ptrdiff_t(stopAt));
+            for (const Event& e : run.events)
+                EXPECT_FALSE(e.event == evExtractDone && e.name2.find("long.txt") != std::string::npos);
+            EXPECT_EQ(run.files.count("story/long.txt"), 0u);
+            EXPECT_TRUE(run.files.at("story/after.txt") == readFile(dir_ / "story/after.txt"));
+            if (runs.size() > 1) {
+                EXPECT_TRUE(run.files == runs[0].files);
+                expectSameEvents(run.events, runs[0].events);
+            }
         }
     }
 }
