@@ -14,7 +14,7 @@ to the end of the process.
 
     nice -n 10 python3 bench/cancel_latency.py build/bin/norvane-cli bitmap exe jpeg office wav
     nice -n 10 python3 bench/cancel_latency.py --extract build/bin/norvane-cli \
-        build/bench/vqz_extract_cancel bitmap
+        build/bin/vqz_extract_cancel bitmap
     CORPUS=/other/corpus python3 bench/cancel_latency.py CLI CATEGORY...
 """
 import os

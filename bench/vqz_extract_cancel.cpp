@@ -2,8 +2,7 @@
 // the way the window and norvane-cli do, and stops the way their Cancel does: once SIGINT came,
 // every event is answered 0. norvane-cli x itself ends at once on SIGINT, so it cannot show how
 // fast the library lets go of an extraction.
-//   mkdir -p build/bench && g++ -O2 -std=c++20 -Iinclude bench/vqz_extract_cancel.cpp
-//       -o build/bench/vqz_extract_cancel -Lbuild/bin -lVqzLib -Wl,-rpath,'$ORIGIN/../bin'
+//   cmake --build build --target vqz_extract_cancel
 //   vqz_extract_cancel ARCHIVE DEST   (exit: the library's result)
 #include "norvane/vqz.h"
 
