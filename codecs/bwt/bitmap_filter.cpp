@@ -75,8 +75,9 @@ void predictPixels(uint8_t* file, const BitmapLayout& l) {
     }
 }
 
-void restorePixels(uint8_t* file, const BitmapLayout& l) {
+bool restorePixels(uint8_t* file, const BitmapLayout& l, const std::function<bool()>& keepGoing) {
     for (uint32_t y = 0; y < l.rows; ++y) {
+        if (y % 64 == 0 && !keepGoing()) return false;
         uint8_t* row = file + l.offset + size_t(y) * l.stride;
         for (uint32_t x = 0; x < l.width; ++x) {
             int pred[4] = {};
@@ -90,6 +91,7 @@ void restorePixels(uint8_t* file, const BitmapLayout& l) {
             if (l.bytesPerPixel == 4) p[3] = uint8_t(p[3] + pred[3]);
         }
     }
+    return true;
 }
 
 }  // namespace norvane::bwt

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace norvane::bwt {
 
@@ -23,6 +24,7 @@ struct BitmapLayout {
 bool findBitmap(const uint8_t* file, size_t size, BitmapLayout* out);
 
 void predictPixels(uint8_t* file, const BitmapLayout& layout);
-void restorePixels(uint8_t* file, const BitmapLayout& layout);
+// False when keepGoing, asked every few rows, says to stop.
+bool restorePixels(uint8_t* file, const BitmapLayout& layout, const std::function<bool()>& keepGoing);
 
 }  // namespace norvane::bwt

@@ -22,7 +22,11 @@ int64_t sortBlock(const uint8_t* in, uint8_t* out, size_t n) {
 // leaves the mark out of the last column it returns: it sat at the primary index. Row 0 is the
 // rotation that starts with the mark, so its last character is the block's last byte; stepping
 // from each row to the row of the rotation one character earlier yields the block backwards.
-bool unsortBlock(const uint8_t* in, uint8_t* out, size_t n, uint32_t primary) {
+namespace {
+constexpr size_t kStepsBetweenPolls = size_t(1) << 18;
+}  // namespace
+
+bool unsortBlock(const uint8_t* in, uint8_t* out, size_t n, uint32_t primary, const std::function<bool()>& keepGoing) {
     if (n == 0) return true;
     if (primary == 0 || primary > n) return false;
     std::unique_ptr<uint32_t[]> previous(new (std::nothrow) uint32_t[n + 1]);
@@ -35,10 +39,13 @@ bool unsortBlock(const uint8_t* in, uint8_t* out, size_t n, uint32_t primary) {
         sum += count;
     }
     const auto last = [&](size_t row) { return in[row < primary ? row : row - 1]; };
-    for (size_t row = 0; row <= n; ++row)
+    for (size_t row = 0; row <= n; ++row) {
+        if (row % kStepsBetweenPolls == 0 && !keepGoing()) return false;
         if (row != primary) previous[row] = uint32_t(first[last(row)]++);
+    }
     size_t row = 0;
     for (size_t k = n; k-- > 0;) {
+        if (k % kStepsBetweenPolls == 0 && !keepGoing()) return false;
         if (row == primary) return false;  // the mark came early: damaged data
         out[k] = last(row);
         row = previous[row];

@@ -199,14 +199,15 @@ bool decodeSorted(StoredInput& input, ChunkCallback cb) {
         sorted.resize(n);
         data.resize(n);
         const uint32_t primary = decodePrimary(rc);
-        const auto poll = [&](size_t) { return out.poll(kHeadBytes + feed.consumed()); };
-        if (!model.decode(rc, sorted.data(), n, poll) || !out.poll(kHeadBytes + feed.consumed()) ||
-            !bwt::unsortBlock(sorted.data(), data.data(), n, primary))
+        const auto keepGoing = [&] { return out.poll(kHeadBytes + feed.consumed()); };
+        const auto poll = [&](size_t) { return keepGoing(); };
+        if (!model.decode(rc, sorted.data(), n, poll) || !keepGoing() ||
+            !bwt::unsortBlock(sorted.data(), data.data(), n, primary, keepGoing))
             return false;
         if (filter == kFilterBitmap) {
             bwt::BitmapLayout layout;
-            if (!bwt::findBitmap(data.data(), n, &layout)) return false;
-            bwt::restorePixels(data.data(), layout);
+            if (!bwt::findBitmap(data.data(), n, &layout) || !bwt::restorePixels(data.data(), layout, keepGoing))
+                return false;
         }
         if (!out.write(data.data(), n, kHeadBytes + feed.consumed())) return false;
     }
