@@ -2,6 +2,7 @@
 // the window's add run (worker thread, progress window, output window), with the longest time the
 // window went without painting; then the same add into a copy of that archive, cancelled after a
 // second, with the time from Cancel to the end of the run and whether the archive is unchanged.
+// For comparison it first measures the idle window, and the window beside threads that only spin.
 // Run by bench/gui_add_bench.sh next to norvane-cli; not a test.
 #include "stall_meter.h"
 
@@ -17,7 +18,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 int main(int argc, char** argv) {
     QTemporaryDir configHome;
@@ -48,6 +53,28 @@ int main(int argc, char** argv) {
     QTimer::singleShot(3000, &idle, &QEventLoop::quit);
     idle.exec();
     std::printf("idle window: longest time without painting %.0f ms\n", stalls.stop());
+
+    // And with every core kept busy by plain spinning threads that share nothing with the window:
+    // what the machine itself costs a sleeping thread when its cores are taken (on a virtual
+    // machine the timer wake-ups can come late then, whoever keeps the cores busy).
+    {
+        std::atomic<bool> spin{true};
+        std::vector<std::thread> spinners;
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+            spinners.emplace_back([&spin] {
+                while (spin.load(std::memory_order_relaxed)) {
+                }
+            });
+        stalls.start();
+        QEventLoop busy;
+        QTimer::singleShot(10000, &busy, &QEventLoop::quit);
+        busy.exec();
+        spin = false;
+        for (std::thread& t : spinners) t.join();
+        std::printf("window beside %zu spinning threads, 10 s: longest time without painting %.0f ms (%.0f ms of it "
+                    "ready to run but not given a core)\n",
+                    spinners.size(), stalls.stop(), stalls.longestWaiting());
+    }
 
     QElapsedTimer clock;
     stalls.start();

@@ -1,6 +1,7 @@
 // Worker threads, the window of items compressed ahead, and the hand-over of their events.
 #include "vqzlib/compress_ahead.h"
 
+#include "common/worker_priority.h"
 #include "vqzlib/operation.h"
 
 #include <algorithm>
@@ -62,6 +63,7 @@ bool CompressAhead::mayStart(size_t index) const {
 }
 
 void CompressAhead::work() {
+    runBelowCaller();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || mayStart(nextToStart_) || nextToStart_ >= jobs_.size(); });

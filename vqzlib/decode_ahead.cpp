@@ -1,6 +1,8 @@
 // Worker threads, the window of entries decoded ahead, and the hand-over of their decodes.
 #include "vqzlib/decode_ahead.h"
 
+#include "common/worker_priority.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -65,6 +67,7 @@ void DecodeAhead::release(size_t index) {
 }
 
 void DecodeAhead::work() {
+    runBelowCaller();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || nextToStart_ >= entries_.size() || mayStart(nextToStart_); });

@@ -3,6 +3,7 @@
 
 #include "common/crc.h"
 #include "common/source_file.h"
+#include "common/worker_priority.h"
 
 #include <libdeflate.h>
 
@@ -81,6 +82,7 @@ bool DeflateAhead::Result::sameFileAs(const struct stat& status) const {
 }
 
 void DeflateAhead::work() {
+    runBelowCaller();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || nextToStart_ >= jobs_.size() || mayStart(nextToStart_); });
