@@ -80,12 +80,8 @@ using Shared = std::shared_ptr<const std::vector<uint8_t>>;
 // libjxl recompresses in one call: aside, so that the host can stop it meanwhile.
 bool recompressJpegAside(const Shared& data, int option, std::vector<uint8_t>* best, StopCheck& stop) {
     auto coded = std::make_shared<std::vector<uint8_t>>(*best);
-    auto ok = std::make_shared<bool>(false);
-    const auto work = [data, option, coded, ok](const std::atomic<bool>& giveUp) {
-        norvane::image::GiveUpScope scope(giveUp);
-        *ok = norvane::image::compressJpeg(*data, option, coded.get());
-    };
-    if (!norvane::codec::runAside(stop, 0, work) || !*ok) return false;
+    const auto code = [data, option, coded] { return norvane::image::compressJpeg(*data, option, coded.get()); };
+    if (!norvane::image::runAside([&] { return stop.poll(0); }, code)) return false;
     best->swap(*coded);
     return true;
 }
@@ -224,13 +220,9 @@ bool decodeStored(norvane::StoredInput& input, DecodedOutput& out) {
 bool decodeAside(norvane::StoredInput& input, DecodedOutput& out, const std::shared_ptr<const std::vector<uint8_t>>& record,
                  bool (*decode)(const std::vector<uint8_t>& record, std::vector<uint8_t>* file)) {
     auto file = std::make_shared<std::vector<uint8_t>>();
-    auto ok = std::make_shared<bool>(false);
     const uint64_t done = uint64_t(input.position());
-    const auto work = [record, file, ok, decode](const std::atomic<bool>& giveUp) {
-        norvane::image::GiveUpScope scope(giveUp);
-        *ok = decode(*record, file.get());
-    };
-    return norvane::codec::runAside([&] { return out.poll(done); }, work) && *ok &&
+    const auto work = [record, file, decode] { return decode(*record, file.get()); };
+    return norvane::image::runAside([&] { return out.poll(done); }, work) &&
            out.write(file->data(), file->size(), uint64_t(input.size()));
 }
 

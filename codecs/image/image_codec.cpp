@@ -73,14 +73,10 @@ bool compressPicture(const COMPRESS_PARA_STRUCT* para, ChunkCallback callback) {
     codec::StopCheck stop(callback, file->size());
     auto stored = std::make_shared<std::vector<uint8_t>>(kMagic, kMagic + 4);
     stored->push_back(uint8_t(kind->tag));
-    auto coded = std::make_shared<bool>(false);
-    const auto work = [file, stored, coded, compress = kind->compress, option = int(para->option)](
-                          const std::atomic<bool>& giveUp) {
-        GiveUpScope scope(giveUp);
-        *coded = compress(*file, option, stored.get());
+    const auto code = [file, stored, compress = kind->compress, option = int(para->option)] {
+        return compress(*file, option, stored.get());
     };
-    if (!codec::runAside(stop, 0, work) || !*coded) return false;
-    return deliver(*stored, callback, int64_t(file->size()));
+    return runAside([&] { return stop.poll(0); }, code) && deliver(*stored, callback, int64_t(file->size()));
 }
 
 bool decompressPicture(const DECOMPRESS_PARA_STRUCT* para, ChunkCallback callback) {
@@ -93,14 +89,11 @@ bool decompressPicture(const DECOMPRESS_PARA_STRUCT* para, ChunkCallback callbac
         if (kind.tag == char((*stored)[4])) {
             // libjxl decodes in one call too: aside, polled like the coding.
             auto file = std::make_shared<std::vector<uint8_t>>();
-            auto decoded = std::make_shared<bool>(false);
-            const auto work = [stored, file, decoded, decompress = kind.decompress](const std::atomic<bool>& giveUp) {
-                GiveUpScope scope(giveUp);
-                *decoded = decompress(stored->data() + 5, stored->size() - 5, file.get());
+            const auto decode = [stored, file, decompress = kind.decompress] {
+                return decompress(stored->data() + 5, stored->size() - 5, file.get());
             };
             codec::HostPoll poll(callback, stored->size());
-            return codec::runAside([&] { return poll(0); }, work) && *decoded &&
-                   deliver(*file, callback, int64_t(stored->size()));
+            return runAside([&] { return poll(0); }, decode) && deliver(*file, callback, int64_t(stored->size()));
         }
     return false;
 }

@@ -4,17 +4,32 @@
 #include "codecs/image/jxl_coding.h"
 
 #include "codecs/image/image_limits.h"
+#include "codecs/support/stop_check.h"
 
 #include <jxl/decode_cxx.h>
 #include <jxl/encode_cxx.h>
 #include <jxl/thread_parallel_runner_cxx.h>
 
+#include <atomic>
 #include <memory>
 
 namespace norvane::image {
 namespace {
 
 thread_local const std::atomic<bool>* t_giveUp = nullptr;
+
+// While one lives, the libjxl coders that this thread starts take no further step once giveUp
+// is true: libjxl then fails, so that coding which nobody waits for any more ends soon.
+class GiveUpScope {
+public:
+    explicit GiveUpScope(const std::atomic<bool>& giveUp) : previous_(t_giveUp) { t_giveUp = &giveUp; }
+    ~GiveUpScope() { t_giveUp = previous_; }
+    GiveUpScope(const GiveUpScope&) = delete;
+    GiveUpScope& operator=(const GiveUpScope&) = delete;
+
+private:
+    const std::atomic<bool>* previous_;
+};
 
 // libjxl's thread pool behind a check of the thread's give-up flag: each parallel step of the
 // coder goes through the runner, and a runner error ends the coding.
@@ -88,8 +103,14 @@ bool jpegDimensions(const Bytes& j, uint32_t* width, uint32_t* height) {
 
 }  // namespace
 
-GiveUpScope::GiveUpScope(const std::atomic<bool>& giveUp) : previous_(t_giveUp) { t_giveUp = &giveUp; }
-GiveUpScope::~GiveUpScope() { t_giveUp = previous_; }
+bool runAside(const std::function<bool()>& keepGoing, std::function<bool()> job) {
+    auto succeeded = std::make_shared<bool>(false);
+    const auto work = [job = std::move(job), succeeded](const std::atomic<bool>& giveUp) {
+        GiveUpScope scope(giveUp);
+        *succeeded = job();
+    };
+    return codec::runAside(keepGoing, work) && *succeeded;
+}
 
 bool encodePlanes(const uint8_t* samples, uint32_t width, uint32_t height, uint32_t channels,
                   const JxlChoice& choice, Bytes* out) {

@@ -2,27 +2,20 @@
 // lossless, and JPEG files recompressed so that the exact original bytes can be rebuilt.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace norvane::image {
 
 using Bytes = std::vector<uint8_t>;
 
-// While one lives, the libjxl coders that this thread starts take no further step once giveUp
-// is true: libjxl then fails, so that coding which nobody waits for any more ends soon.
-class GiveUpScope {
-public:
-    explicit GiveUpScope(const std::atomic<bool>& giveUp);
-    ~GiveUpScope();
-    GiveUpScope(const GiveUpScope&) = delete;
-    GiveUpScope& operator=(const GiveUpScope&) = delete;
-
-private:
-    const std::atomic<bool>* previous_;
-};
+// libjxl codes and decodes in one call: job runs on a thread of its own (codec::runAside) while
+// keepGoing asks the host now and then, and the libjxl coders it starts give up once the caller
+// stops waiting. True when the job ended and returned true. job must own everything it uses
+// (captured by value or shared), since a stopped caller returns at once.
+bool runAside(const std::function<bool()>& keepGoing, std::function<bool()> job);
 
 struct JxlChoice {
     bool lossless = true;
