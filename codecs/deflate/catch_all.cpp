@@ -4,13 +4,15 @@
 // their machine (x86 / x86-64 or ARM64) into LZMA2 (x86 code also through the branch split of
 // x86_split.h, whichever is smaller), text goes to the text codec's context model,
 // data that shrinks nowhere is kept as it is, and anything else becomes the smaller of raw
-// deflate at libdeflate's strongest and LZMA2. The stream's first byte names the coder (see
+// deflate at libdeflate's strongest and LZMA2 (LZMA2 left out where lzma2_trial.h finds that
+// it cannot win). The stream's first byte names the coder (see
 // include/norvane/codec.h); its values all have bits 1 and 2 set, a block type no raw deflate
 // stream can begin with, so streams of earlier versions (plain raw deflate) still decode.
 // Options (VqzLib passes level + 1; 1..4): how hard each coder tries.
 #include "codecs/deflate/content_kind.h"
 #include "codecs/deflate/deflate_chunks.h"
 #include "codecs/deflate/lzma2_coder.h"
+#include "codecs/deflate/lzma2_trial.h"
 #include "codecs/deflate/x86_split.h"
 #include "codecs/image/jpeg_picture.h"
 #include "codecs/image/jxl_coding.h"
@@ -127,16 +129,21 @@ bool codeInMemory(const Shared& shared, int option, std::vector<uint8_t>* best, 
             best->swap(filtered);
         return !stop.stopped();
     }
-    stop.stage(0, filter == BranchFilter::None ? 2 : 1);
-    *best = withCoder(lzmaCoderFor(filter));
-    if (!encodeLzma2(data.size(), filter, option, memoryReader(data.data()), best, poll)) return false;
-    if (filter == BranchFilter::None) {
+    const bool withDeflate = filter == BranchFilter::None;
+    const bool withLzma2 = !withDeflate || lzma2MayWin(data.data(), data.size(), option);
+    const unsigned passes = withDeflate && withLzma2 ? 2 : 1;
+    if (withLzma2) {
+        stop.stage(0, passes);
+        *best = withCoder(lzmaCoderFor(filter));
+        if (!encodeLzma2(data.size(), filter, option, memoryReader(data.data()), best, poll)) return false;
+    }
+    if (withDeflate) {
         static constexpr int kDeflateLevels[] = {0, 6, 9, 12, 12};
-        stop.stage(1, 2);
+        stop.stage(passes - 1, passes);
         std::vector<uint8_t> deflated = withCoder(kDeflate);
-        if (encodeDeflate(shared, kDeflateLevels[option], &deflated, stop) && deflated.size() < best->size())
-            best->swap(deflated);
-        if (stop.stopped()) return false;
+        const bool coded = encodeDeflate(shared, kDeflateLevels[option], &deflated, stop);
+        if (stop.stopped() || (!coded && !withLzma2)) return false;
+        if (coded && (!withLzma2 || deflated.size() < best->size())) best->swap(deflated);
     }
     return true;
 }

@@ -39,7 +39,9 @@ void buildChain(BranchFilter filter, lzma_options_lzma* lzma, lzma_filter chain[
 
 bool encodeLzma2(uint64_t size, BranchFilter filter, int level, const DataReader& read,
                  std::vector<uint8_t>* out, const EncodeReport& report, bool words) {
-    static constexpr uint32_t kPresets[] = {0, 3, 6, 9, 9 | LZMA_PRESET_EXTREME};
+    // The extreme variant of preset 9 came out no smaller on executables and packed files, at an
+    // eighth more time, so the two strongest levels share preset 9.
+    static constexpr uint32_t kPresets[] = {0, 3, 6, 9, 9};
     lzma_options_lzma lzma{};
     if (lzma_lzma_preset(&lzma, kPresets[std::clamp(level, 1, 4)])) return false;
     lzma.dict_size = dictionaryFor(size);

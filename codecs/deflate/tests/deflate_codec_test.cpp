@@ -95,6 +95,20 @@ TEST_F(CatchAll, PicksTheCoderByContentAndRestoresEveryByte) {
     expectCoder(path("table.dat"), coded[0]);
 }
 
+// Packed data (bytes of a 64-letter alphabet: deflate and LZMA2 both save a quarter) goes to
+// deflate alone; once its second half repeats the first, beyond deflate's reach, to LZMA2.
+TEST_F(CatchAll, PackedDataGoesToLzma2OnlyWhereItRepeatsFarBack) {
+    std::mt19937 rng(5);
+    Bytes packed(1 << 20);
+    for (auto& b : packed) b = uint8_t(rng() % 64 * 3);
+    writeBytes(path("packed.dat"), packed);
+    const size_t deflated = expectCoder(path("packed.dat"), kDeflate);
+
+    std::copy(packed.begin(), packed.begin() + packed.size() / 2, packed.begin() + packed.size() / 2);
+    writeBytes(path("twice.dat"), packed);
+    EXPECT_LT(expectCoder(path("twice.dat"), kLzma2), deflated * 6 / 10);
+}
+
 // x86 code with calls, jumps and conditional jumps whose targets lie inside and outside the file,
 // and candidate opcodes in the last bytes, comes back exactly through the branch split; a body
 // whose parts do not fit together is refused.
