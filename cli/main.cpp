@@ -5,6 +5,7 @@
 #include "cli/listing_output.h"
 #include "cli/terminal.h"
 #include "cli/terminal_observer.h"
+#include "common/freed_memory.h"
 #include "common/text_encoding.h"
 #include "session/archive_session.h"
 #include "session/convert_job.h"
@@ -157,6 +158,7 @@ int run(const Command& c) {
 
 int main(int argc, char** argv) {
     using namespace norvane::cli;
+    norvane::keepFreedMemoryForReuse();
     if (argc < 2) {
         const char* help[] = {argv[0], "--help"};
         ParseCommandLine(2, help, std::cerr, std::cerr);

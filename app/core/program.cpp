@@ -3,6 +3,7 @@
 // joins them with the extract flows.
 #include "core/program.h"
 
+#include "common/freed_memory.h"
 #include "core/main_window.h"
 #include "dialogs/choose_task_dialog.h"
 #include "dialogs/output_window.h"
@@ -19,6 +20,7 @@
 static void InitResources() { Q_INIT_RESOURCE(norvane); }
 
 void InitApplication(QApplication& app) {
+    norvane::keepFreedMemoryForReuse();
     InitResources();
     app.setApplicationName(QStringLiteral("Norvane"));
     app.setOrganizationName(QStringLiteral("Brenmoor"));

@@ -4,6 +4,7 @@
 // more at the end.
 #include "flows/window_job.h"
 
+#include "common/freed_memory.h"
 #include "dialogs/progress_window.h"
 
 #include <QCoreApplication>
@@ -215,6 +216,7 @@ session::Result Run(norvane::TfrmProgress& progress, session::SessionObserver& w
     delete thread;
     drain.stop();
     worker.mailbox.drain(windowSide);
+    norvane::returnFreedMemory();  // what the job's codecs kept for the next file
 
     progress.OnCancel = previousCancel;
     progress.hide();

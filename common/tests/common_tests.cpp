@@ -1,6 +1,7 @@
 // Check values of the checksums, DOS time round trips, name decoding and path confinement.
 #include "common/crc.h"
 #include "common/dos_time.h"
+#include "common/freed_memory.h"
 #include "common/safe_path.h"
 #include "common/temp_file.h"
 #include "common/text_encoding.h"
@@ -9,6 +10,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace norvane;
@@ -82,3 +87,21 @@ TEST(SafeDestination, NeverWritesThroughALink) {
     fs::remove_all(root);
     fs::remove_all(outside);
 }
+
+#ifdef __GLIBC__
+// A large block a codec frees stays in the heap for the next file, until the job gives it back.
+TEST(FreedMemory, LargeBlocksAreKeptForReuseUntilGivenBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's";
+#endif
+    keepFreedMemoryForReuse();
+    constexpr size_t kBlock = size_t(100) << 20;
+    {
+        std::vector<char> block(kBlock, 1);
+        ASSERT_EQ(block[kBlock - 1], 1);
+    }
+    EXPECT_GE(mallinfo2().fordblks, kBlock);
+    returnFreedMemory();
+    EXPECT_LT(mallinfo2().fordblks, kBlock);
+}
+#endif
