@@ -9,7 +9,10 @@
 namespace norvane::vqz {
 namespace {
 
-constexpr size_t kItemsAhead = 4;
+// Memory is bounded by the bytes ahead; the count only keeps the bookkeeping small. It must be
+// large: while one worker codes a large file that the writer waits for, the others go on through
+// the small files behind it, and with a few items ahead they soon stood idle.
+constexpr size_t kItemsAhead = 256;
 constexpr int64_t kBytesAhead = int64_t(64) << 20;
 
 }  // namespace

@@ -10,7 +10,9 @@
 namespace norvane::vqz {
 namespace {
 
-constexpr size_t kEntriesAhead = 8;
+// As on the add side (compress_ahead.cpp): bytes bound the memory, and many small entries may
+// be decoded while one large entry holds up the writer.
+constexpr size_t kEntriesAhead = 256;
 constexpr int64_t kBytesAhead = int64_t(64) << 20;
 constexpr int64_t kLargestAhead = int64_t(8) << 20;  // larger entries are streamed in their turn
 
