@@ -1,9 +1,9 @@
 // Content checks on the first bytes and a few samples; each is cheap next to any coder run.
 #include "codecs/deflate/content_kind.h"
 
+#include "codecs/deflate/libdeflate_handle.h"
 #include "common/byte_order.h"
 
-#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,10 +18,7 @@ constexpr size_t kSample = 64 * 1024;
 // Deflate at its fastest barely shrinks data that is already compressed or random; checked at the
 // start, the middle and the end so that a small header or trailer does not decide.
 bool shrinksNowhere(const uint8_t* data, size_t size) {
-    struct Deleter {
-        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-    };
-    std::unique_ptr<libdeflate_compressor, Deleter> c(libdeflate_alloc_compressor(1));
+    const DeflateCompressor c = makeDeflateCompressor(1);
     if (!c || size < 3 * kSample) return false;
     std::vector<uint8_t> out(libdeflate_deflate_compress_bound(c.get(), kSample));
     for (size_t at : {size_t(0), size / 2 - kSample / 2, size - kSample}) {

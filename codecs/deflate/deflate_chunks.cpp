@@ -1,27 +1,16 @@
 // libdeflate, chunk by chunk.
 #include "codecs/deflate/deflate_chunks.h"
 
+#include "codecs/deflate/libdeflate_handle.h"
 #include "codecs/support/host_output.h"
 #include "codecs/support/stop_check.h"
 #include "common/byte_order.h"
 #include "common/codec_io.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <memory>
 
 namespace norvane::catchall {
-namespace {
-
-struct CompressorDeleter {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-struct DecompressorDeleter {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
-}  // namespace
 
 bool encodeDeflate(const std::shared_ptr<const std::vector<uint8_t>>& data, int level, std::vector<uint8_t>* out,
                    codec::StopCheck& stop) {
@@ -35,7 +24,7 @@ bool encodeDeflate(const std::shared_ptr<const std::vector<uint8_t>>& data, int 
         const size_t n = std::min<size_t>(chunk, size - at);
         auto coded = std::make_shared<std::vector<uint8_t>>();
         const auto work = [data, at, n, level, coded](const std::atomic<bool>&) {
-            std::unique_ptr<libdeflate_compressor, CompressorDeleter> c(libdeflate_alloc_compressor(level));
+            const DeflateCompressor c = makeDeflateCompressor(level);
             if (!c) return;
             coded->resize(libdeflate_deflate_compress_bound(c.get(), n));
             coded->resize(libdeflate_deflate_compress(c.get(), data->data() + at, n, coded->data(), coded->size()));
@@ -55,7 +44,7 @@ bool decodeDeflate(StoredInput& input, codec::DecodedOutput& out) {
     const uint64_t size = loadLe64(head);
     const uint32_t chunk = loadLe32(head + 8);
     if (chunk != std::min<uint64_t>(std::max<uint64_t>(size, 1), kDeflateChunk)) return false;
-    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(libdeflate_alloc_decompressor());
+    const DeflateDecompressor d(libdeflate_alloc_decompressor());
     if (!d) return false;
     std::vector<uint8_t> coded, decoded;
     for (uint64_t done = 0; done < size;) {

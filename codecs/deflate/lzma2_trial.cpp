@@ -1,12 +1,10 @@
 // Samples and a repeat scan; together a small fraction of one LZMA2 pass.
 #include "codecs/deflate/lzma2_trial.h"
 
+#include "codecs/deflate/libdeflate_handle.h"
 #include "codecs/deflate/lzma2_coder.h"
 
-#include <libdeflate.h>
-
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace norvane::catchall {
@@ -22,10 +20,7 @@ const uint8_t* sampleAt(const uint8_t* data, size_t size, size_t i) {
 }
 
 size_t deflatedSamples(const uint8_t* data, size_t size) {
-    struct Deleter {
-        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-    };
-    std::unique_ptr<libdeflate_compressor, Deleter> c(libdeflate_alloc_compressor(12));
+    const DeflateCompressor c = makeDeflateCompressor(12);
     if (!c) return 0;
     std::vector<uint8_t> out(libdeflate_deflate_compress_bound(c.get(), kSample));
     size_t total = 0;
