@@ -192,6 +192,11 @@ struct SoundModel::Impl {
     }
 
     const int32_t* ringFrame(uint64_t t) const { return &ring[size_t(t % window) * size_t(channels)]; }
+    // Frame t - back, for 1 <= back <= kMatchFrames (the window is longer), without a division.
+    int32_t* recentFrame(size_t back) {
+        return &ring[(slot >= back ? slot - back : slot + window - back) * size_t(channels)];
+    }
+    static bool sameFrame(const int32_t* a, const int32_t* b, int n) { return std::equal(a, a + n, b); }
 
     int channels;
     int bits;
@@ -201,6 +206,7 @@ struct SoundModel::Impl {
     std::vector<int32_t> ring;
     std::vector<uint32_t> table;
     uint64_t t = 0;           // frames coded so far
+    size_t slot = 0;          // t % window: where frame t goes in the ring
     uint64_t matchAt = 0;     // the frame the match predicts next
     int matchLength = 0;      // 0: no match
     Bit matchBits[32];
@@ -223,7 +229,7 @@ bool SoundModel::code(Coder& rc, int32_t* frame) {
             repeated = rc.decodeBit(b.get());
             if (repeated) std::memcpy(frame, predicted, size_t(n) * sizeof(int32_t));
         } else {
-            repeated = std::memcmp(frame, predicted, size_t(n) * sizeof(int32_t)) == 0;
+            repeated = Impl::sameFrame(frame, predicted, n);
             rc.encodeBit(b.get(), repeated);
         }
         b.update(repeated, 4);
@@ -279,8 +285,9 @@ bool SoundModel::code(Coder& rc, int32_t* frame) {
     }
 
     // Remember the frame and follow or look for a repetition.
-    std::memcpy(&m.ring[size_t(m.t % m.window) * size_t(n)], frame, size_t(n) * sizeof(int32_t));
+    std::copy(frame, frame + n, &m.ring[m.slot * size_t(n)]);
     ++m.t;
+    m.slot = m.slot + 1 == m.window ? 0 : m.slot + 1;
     if (repeated) {
         ++m.matchAt;
         m.matchLength = std::min(m.matchLength + 1, 1 << 20);
@@ -290,7 +297,7 @@ bool SoundModel::code(Coder& rc, int32_t* frame) {
     if (m.t >= uint64_t(kMatchFrames)) {
         uint32_t h = 0;
         for (int back = 1; back <= kMatchFrames; ++back) {
-            const int32_t* f = m.ringFrame(m.t - uint64_t(back));
+            const int32_t* f = m.recentFrame(size_t(back));
             for (int c = 0; c < n; ++c) h = (h + uint32_t(f[c])) * 2654435761u;
         }
         h >>= 32 - kHashBits;
@@ -298,8 +305,7 @@ bool SoundModel::code(Coder& rc, int32_t* frame) {
         if (m.matchLength == 0 && candidate >= uint64_t(kMatchFrames) && m.t - candidate < m.window - kMatchFrames) {
             bool same = true;
             for (int back = 1; back <= kMatchFrames && same; ++back)
-                same = std::memcmp(m.ringFrame(candidate - uint64_t(back)), m.ringFrame(m.t - uint64_t(back)),
-                                   size_t(n) * sizeof(int32_t)) == 0;
+                same = Impl::sameFrame(m.ringFrame(candidate - uint64_t(back)), m.recentFrame(size_t(back)), n);
             if (same) {
                 m.matchAt = candidate;
                 m.matchLength = 1;
