@@ -21,6 +21,7 @@
 set -euo pipefail
 export LC_ALL=C
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+source "$ROOT/bench/cpu_wall.sh"
 if [ -z "${ROWS:-}" ]; then
     FOLDER=$(realpath "${1:?usage: bench/ratio.sh FOLDER [CATEGORY...]}")
     shift
@@ -33,15 +34,12 @@ for tool in 7z zip; do command -v $tool >/dev/null || { echo "bench: $tool is mi
 [ -x "$CLI" ] || { echo "bench: build norvane-cli first ($CLI)" >&2; exit 1; }
 
 # measure ARCHIVE COMMAND... : runs the command, prints "bytes cpu-seconds wall-seconds".
-# CPU time (user + system, children included) is the figure that holds on a shared machine;
-# wall time also shows what 7z gains from its second thread.
 measure() {
-    local archive=$1; shift
+    local archive=$1 r
+    shift
     rm -f "$archive"
-    local TIMEFORMAT='%U %S %R' t
-    t=$( { time "$@" >/dev/null 2>&1; } 2>&1 ) || { echo "bench: failed: $*" >&2; exit 1; }
-    read -r user sys wall <<<"$t"
-    printf '%s %s %s\n' "$(stat -c %s "$archive")" "$(echo "$user + $sys" | bc)" "$wall"
+    r=$(cpu_wall . "$@") || exit 1
+    printf '%s %s\n' "$(stat -c %s "$archive")" "$r"
 }
 
 tools=()
@@ -54,25 +52,27 @@ done
 
 # measure_extract FOLDER COMMAND... : extracts into an empty FOLDER, prints "bytes cpu wall".
 measure_extract() {
-    local dir=$1; shift
+    local dir=$1 r
+    shift
     rm -rf "$dir"; mkdir -p "$dir"
-    local TIMEFORMAT='%U %S %R' t
-    t=$( { time (cd "$dir" && "$@" >/dev/null 2>&1); } 2>&1 ) || { echo "bench: failed: $*" >&2; exit 1; }
-    read -r user sys wall <<<"$t"
-    printf '%s %s %s\n' "$(du -sb --apparent-size "$dir" | cut -f1)" "$(echo "$user + $sys" | bc)" "$wall"
+    r=$(cpu_wall "$dir" "$@") || exit 1
+    printf '%s %s\n' "$(du -sb --apparent-size "$dir" | cut -f1)" "$r"
     rm -rf "$dir"
 }
 
-# flac -8 of every .wav under PATH; prints "bytes cpu wall" for the whole set.
+# flac_each PATH DIR: flac -8 of every .wav under PATH into DIR.
+flac_each() {
+    find "$1" -iname '*.wav' -print0 | while IFS= read -r -d '' f; do
+        flac -8 -s -f -o "$2/$(basename "$f").flac" "$f" 2>/dev/null || exit 1
+    done
+}
+
+# measure_flac PATH DIR: flac -8 of every .wav under PATH; prints "bytes cpu wall" for the whole set.
 measure_flac() {
-    local path=$1 dir=$2
+    local path=$1 dir=$2 r
     rm -rf "$dir"; mkdir -p "$dir"
-    local TIMEFORMAT='%U %S %R' t
-    t=$( { time (find "$path" -iname '*.wav' -print0 | while IFS= read -r -d '' f; do
-        flac -8 -s -f -o "$dir/$(basename "$f").flac" "$f" 2>/dev/null || exit 1; done); } 2>&1 ) ||
-        { echo "bench: flac failed" >&2; exit 1; }
-    read -r user sys wall <<<"$t"
-    printf '%s %s %s\n' "$(du -sb --apparent-size "$dir" | cut -f1)" "$(echo "$user + $sys" | bc)" "$wall"
+    r=$(cpu_wall . flac_each "$path" "$dir") || exit 1
+    printf '%s %s\n' "$(du -sb --apparent-size "$dir" | cut -f1)" "$r"
     rm -rf "$dir"
 }
 

@@ -12,6 +12,7 @@
 set -euo pipefail
 export LC_ALL=C
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+source "$ROOT/bench/cpu_wall.sh"
 OUT=$(realpath "${1:?usage: bench/vqz_extract.sh OUT [ROUNDS]}")
 ROUNDS=${2:-3}
 CLI=$(realpath "${CLI:-$ROOT/build/bin/norvane-cli}")
@@ -22,10 +23,7 @@ trap 'rm -rf "$WORK"' EXIT
 # timed COMMAND... : prints "cpu wall" of the command run in an empty folder.
 timed() {
     rm -rf "$WORK/x"; mkdir "$WORK/x"
-    local TIMEFORMAT='%U %S %R' t
-    t=$( { time (cd "$WORK/x" && "$@" >/dev/null 2>&1); } 2>&1 ) || { echo "bench: failed: $*" >&2; exit 1; }
-    read -r user sys wall <<<"$t"
-    printf '%s %s\n' "$(echo "$user + $sys" | bc)" "$wall"
+    cpu_wall "$WORK/x" "$@"
 }
 
 best() { sort -n | head -1; }

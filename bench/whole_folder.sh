@@ -9,6 +9,7 @@
 set -euo pipefail
 export LC_ALL=C
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+source "$ROOT/bench/cpu_wall.sh"
 FOLDER=$(realpath "${1:-/work/corpus/mixed}")
 ROUNDS=${2:-3}
 CLI=$(realpath "${CLI:-$ROOT/build/bin/norvane-cli}")
@@ -18,11 +19,11 @@ trap 'rm -rf "$WORK"' EXIT
 # timed LABEL COMMAND...: runs the command in $WORK, prints "LABEL cpu wall", keeps the best wall.
 declare -A best
 timed() {
-    local label=$1 TIMEFORMAT='%U %S %R' t
+    local label=$1 r cpu wall
     shift
-    t=$( { time (cd "$WORK" && "$@" >/dev/null 2>&1); } 2>&1 ) || { echo "bench: failed: $*" >&2; exit 1; }
-    read -r user sys wall <<<"$t"
-    printf '%-10s cpu %6.2f s  wall %6.2f s\n' "$label" "$(echo "$user + $sys" | bc)" "$wall"
+    r=$(cpu_wall "$WORK" "$@") || exit 1
+    read -r cpu wall <<<"$r"
+    printf '%-10s cpu %6.2f s  wall %6.2f s\n' "$label" "$cpu" "$wall"
     if [[ -z ${best[$label]:-} ]] || (( $(echo "$wall < ${best[$label]}" | bc) )); then best[$label]=$wall; fi
 }
 
