@@ -3,9 +3,9 @@
 // chunk callbacks a worker's codecs make are kept per item and raised as evProgress when the
 // writer reaches that item (as they come, while it waits), with the values the single-threaded
 // order gives, since the counters they use are the writer's. A reply of 0 stops the workers and
-// ends the item as a stop, as it would end the codec. Memory stays bounded: only a few items
-// (and a bounded number of their bytes) are compressed ahead of the one being written, and large
-// items keep their output in a temporary file as they always do.
+// ends the item as a stop, as it would end the codec. Memory stays bounded: the items compressed
+// ahead of the one being written come to a bounded number of bytes, and large items keep their
+// output in a temporary file as they always do.
 #pragma once
 
 #include "vqzlib/compress_item.h"

@@ -3,8 +3,8 @@
 // raises every event: a decode ahead keeps the codec's chunks, which are written and reported when
 // the entry's turn comes (decode_entry.h), as they come when a worker is still at it, so files and
 // events are those of a decode in turn and a stop reaches the worker's codec at its next chunk.
-// Memory stays bounded: only a few entries (and a bounded number of their decoded bytes) are held
-// ahead, a large entry is never decoded ahead but streamed in its turn, and an entry no worker has
+// Memory stays bounded: the entries held ahead come to a bounded number of decoded bytes, a large
+// entry is never decoded ahead but streamed in its turn, and an entry no worker has
 // started yet when its turn comes is decoded by the caller's thread.
 #pragma once
 
